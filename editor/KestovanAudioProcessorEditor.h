@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class KestovanAudioProcessor;
+
+/** The 800 × 924 window over the processor. */
+class KestovanAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int editorWidth = 800;
+    static constexpr int editorHeight = 924;
+
+    explicit KestovanAudioProcessorEditor (KestovanAudioProcessor&);
+    ~KestovanAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    KestovanAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)
+};

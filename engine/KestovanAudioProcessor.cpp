@@ -1,0 +1,213 @@
+#include "KestovanAudioProcessor.h"
+
+#include "PadMidiCode.h"
+#include "editor/KestovanAudioProcessorEditor.h"
+
+namespace
+{
+    /** Classifies one MIDI message as a learn event; false for every kind the system ignores. */
+    bool classifyMidi (const juce::MidiMessageMetadata& metadata, MidiLearnEvent& event) noexcept
+    {
+        // Note and controller messages carry two data bytes; anything shorter is not one of them.
+        if (metadata.numBytes < 3)
+            return false;
+
+        const auto status = metadata.data[0];
+        const int number = metadata.data[1];
+        const int value = metadata.data[2];
+        const int kind = status & 0xF0;
+
+        if (kind == 0x90 || kind == 0x80)
+        {
+            event = { number, (status & 0x0F) + 1, kind == 0x90 && value > 0, false };
+            return true;
+        }
+
+        if (kind == 0xB0)
+        {
+            event = { number, (status & 0x0F) + 1, value >= 64, true };
+            return true;
+        }
+
+        return false;
+    }
+}
+
+//==============================================================================
+KestovanAudioProcessor::KestovanAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    for (auto& code : padMidi)
+        code.store (PadMidiCode::unbound);
+
+    updateEngineLimits();
+    startTimer (250);
+}
+
+KestovanAudioProcessor::~KestovanAudioProcessor()
+{
+    stopTimer();
+}
+
+const juce::String KestovanAudioProcessor::getName() const { return "Tapewise"; }
+
+void KestovanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+    engine.prepare (sampleRate, preparedBlockSize);
+    pads.prepare (sampleRate, preparedBlockSize);
+    slicePreview.prepare (sampleRate, engine.fadeLength);
+
+    if (padScratch.getNumChannels() != 2 || padScratch.getNumSamples() != preparedBlockSize)
+        padScratch.setSize (2, preparedBlockSize);
+
+    updateEngineLimits();
+}
+
+void KestovanAudioProcessor::releaseResources() {}
+
+void KestovanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numHits = collectMidi (midi);
+    midi.clear();
+
+    if (buffer.getNumSamples() <= 0 || preparedBlockSize <= 0 || padScratch.getNumSamples() < preparedBlockSize)
+        return;
+
+    runSubBlocks (buffer, numHits);
+}
+
+int KestovanAudioProcessor::collectMidi (const juce::MidiBuffer& midi) noexcept
+{
+    int numHits = 0;
+
+    for (const auto metadata : midi)
+    {
+        MidiLearnEvent event;
+
+        if (! classifyMidi (metadata, event))
+            continue;
+
+        pushLearnEvent (event);
+
+        if (! event.on)
+            continue;
+
+        const auto code = PadMidiCode::make (event.number, event.channel, event.isCC);
+        const auto position = metadata.samplePosition;
+
+        for (int pad = 0; pad < PadBank::numPads; ++pad)
+        {
+            const auto bound = padMidi[(size_t) pad].load (std::memory_order_relaxed);
+
+            if (bound >= 0 && bound == code && numHits < maxMidiPadHitsPerBlock)
+                midiPadHits[numHits++] = { pad, position };
+        }
+    }
+
+    // A hit placed outside the block matches no sub-block below, so it plays no pad.
+    return numHits;
+}
+
+void KestovanAudioProcessor::pushLearnEvent (const MidiLearnEvent& event) noexcept
+{
+    const auto scope = learnFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        learnEvents[(size_t) scope.startIndex1] = event;
+    else if (scope.blockSize2 > 0)
+        learnEvents[(size_t) scope.startIndex2] = event;
+}
+
+void KestovanAudioProcessor::runSubBlocks (juce::AudioBuffer<float>& buffer, int numHits) noexcept
+{
+    const bool toLoop = padsToLoop.load (std::memory_order_relaxed);
+    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const int length = buffer.getNumSamples();
+
+    for (int start = 0; start < length; start += preparedBlockSize)
+    {
+        const int count = juce::jmin (length - start, preparedBlockSize);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), numChannels, start, count);
+
+        for (int i = 0; i < numHits; ++i)
+        {
+            const auto& hit = midiPadHits[i];
+
+            if (hit.sampleOffset >= start && hit.sampleOffset < start + count)
+                pads.queueHit (hit.pad, hit.sampleOffset - start);
+        }
+
+        pads.render (padScratch, count);
+        engine.process (view, toLoop ? &padScratch : nullptr);
+
+        if (! toLoop)
+            for (int channel = 0; channel < numChannels; ++channel)
+                view.addFrom (channel, 0, padScratch, juce::jmin (channel, 1), 0, count);
+
+        slicePreview.render (view, count);
+    }
+}
+
+double KestovanAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KestovanAudioProcessor::acceptsMidi() const { return true; }
+bool KestovanAudioProcessor::producesMidi() const { return false; }
+bool KestovanAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KestovanAudioProcessor::createEditor()
+{
+    auto* editor = new KestovanAudioProcessorEditor (*this);
+    activeEditor.store (editor, std::memory_order_release);
+    return editor;
+}
+
+bool KestovanAudioProcessor::hasEditor() const { return true; }
+int KestovanAudioProcessor::getNumPrograms() { return 1; }
+int KestovanAudioProcessor::getCurrentProgram() { return 0; }
+void KestovanAudioProcessor::setCurrentProgram (int) {}
+const juce::String KestovanAudioProcessor::getProgramName (int) { return {}; }
+void KestovanAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool KestovanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+bool KestovanAudioProcessor::popLearnEvent (MidiLearnEvent& event)
+{
+    const auto scope = learnFifo.read (1);
+
+    if (scope.blockSize1 > 0)
+        event = learnEvents[(size_t) scope.startIndex1];
+    else if (scope.blockSize2 > 0)
+        event = learnEvents[(size_t) scope.startIndex2];
+    else
+        return false;
+
+    return true;
+}
+
+void KestovanAudioProcessor::updateEngineLimits()
+{
+    if (engine.sampleRate > 0)
+        engine.maxLoopLength.store (juce::jmin (engine.capacity, (int) (engine.sampleRate * 60.0)));
+
+    engine.echoStopActive.store (echoStopEnabled);
+}
+
+void KestovanAudioProcessor::timerCallback()
+{
+    pads.releaseRetired();
+    slicePreview.releaseRetired();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KestovanAudioProcessor();
+}

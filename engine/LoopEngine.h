@@ -1,0 +1,113 @@
+#pragma once
+
+#include "HistorySnapshot.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** The looper core: one stereo loop of at most 60 seconds plus a recorded tail, the five-state
+    machine that records, plays, overdubs and rings a loop out through Echo Stop, and the undo and
+    redo history.
+
+    The audio thread calls prepare (while no block runs) and process; every other operation runs
+    on the message thread and coordinates with the audio thread only through the atomics below. */
+class LoopEngine
+{
+public:
+    enum State
+    {
+        idle = 0,
+        recording = 1,
+        playing = 2,
+        overdubbing = 3,
+        echoStopping = 4
+    };
+
+    LoopEngine();
+    ~LoopEngine();
+
+    // ---- audio path --------------------------------------------------------------------------
+    void prepare (double newSampleRate, int newBlockSize);
+    void process (juce::AudioBuffer<float>& io, const juce::AudioBuffer<float>* padMix);
+
+    void setInputLevel (float newLevel) noexcept { inputLevel.store (newLevel); }
+    void setLoopLevel (float newLevel) noexcept  { loopLevel.store (newLevel); }
+
+    // ---- operations (message thread) ---------------------------------------------------------
+    void startRecording();
+    void play();
+    void startOverdub();
+    void switchOverdubToPlay();
+    bool endOverdub();
+    void stop();
+    void clear();
+    bool undo();
+    bool redo();
+    int backFive();
+    int redoAll();
+    bool pushSnapshot (std::vector<HistorySnapshot>& history, int length, bool mayDropOldest);
+    void restoreSnapshot (const HistorySnapshot& snapshot);
+    void trimHistory();
+    void installLoop (const juce::AudioBuffer<float>& source, int length, bool isStartBlended,
+                      std::vector<HistorySnapshot> undo, std::vector<HistorySnapshot> redo);
+    bool setLoop (const juce::AudioBuffer<float>& source, int length);
+    void stopAndWait();
+    void waitForAudioBlock (double timeoutMs);
+    void setMaxLoopSeconds (double seconds);
+
+    // ---- files (message thread) --------------------------------------------------------------
+    bool importAudioFile (const juce::File& file);
+    bool saveLoopFile (const juce::File& file);
+    bool loadLoopFile (const juce::File& file);
+
+    // ---- members, in the order the rest of the system relies on ------------------------------
+    std::atomic<int> state { idle };
+    juce::AudioBuffer<float> loopBuffer;
+    std::atomic<int> loopLength { 0 };
+    std::atomic<int> recordPosition { 0 };
+    std::atomic<int> playPosition { 0 };
+    double sampleRate = 44100.0;
+    std::atomic<float> loopLevel { 1.0f };
+    std::atomic<float> inputLevel { 1.0f };
+    std::atomic<bool> echoStopActive { true };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> finishRequested { false };
+    int pendingLoopLength = 0;
+    bool startBlended = false;
+    std::vector<HistorySnapshot> undoHistory;
+    std::vector<HistorySnapshot> redoHistory;
+    int capacity = 0;
+    int minLoopLength = 0;
+    std::atomic<int> maxLoopLength { 0 };
+    juce::Reverb echoReverb;
+    juce::AudioBuffer<float> echoWet;
+    juce::AudioBuffer<float> echoSource;
+    float echoGain = 0.0f;
+    float echoGainStep = 0.0f;
+    bool echoFadeDone = false;
+    int echoReadPosition = 0;
+    int fadeLength = 256;
+    juce::LinearSmoothedValue<float> loopLevelRamp;
+    juce::LinearSmoothedValue<float> inputLevelRamp;
+    juce::AudioBuffer<float> echoDry;
+    std::vector<float> inputGains;
+    std::vector<float> loopGains;
+    int blockSize = 0;
+    bool prepared = false;
+    std::atomic<int64_t> blockCounter { 0 };
+    std::atomic<uint32_t> lastBlockTime { 0 };
+    std::atomic<bool> echoReverbResetRequested { false };
+    std::atomic<int> changeCount { 0 };
+
+private:
+    void processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples);
+    float readLoopSample (int channel, int position, int length) const noexcept;
+    void blendTailIntoStart (int length) noexcept;
+    void updateLevelRamps (int numSamples) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopEngine)
+};

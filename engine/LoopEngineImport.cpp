@@ -1,0 +1,3 @@
+#include "LoopEngine.h"
+
+bool LoopEngine::importAudioFile (const juce::File&) { return false; }
