@@ -1,0 +1,159 @@
+#include "AudioFileReading.h"
+
+#include <cmath>
+#include <limits>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+    constexpr int pieceLength = 65536;
+
+    bool isUncompressed (const juce::AudioFormatReader& reader)
+    {
+        return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    }
+
+    /** A PCM header can claim any length; the file's own size says how many frames it holds. */
+    void limitLengthToFileSize (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) juce::jmax (1u, reader.bitsPerSample / 8);
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
+    }
+
+    /** The position just after the last sample of [start, end) that is non-zero on any channel,
+        or start when there is none. */
+    int endOfAudibleSamples (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int end)
+    {
+        for (int i = end; i > start; --i)
+            for (int c = 0; c < numChannels; ++c)
+                if (buffer.getSample (c, i - 1) != 0.0f)
+                    return i;
+
+        return start;
+    }
+
+    /** Grows the buffer geometrically up to `limit` so that it holds at least `needed` samples;
+        new space is cleared. */
+    void growToHold (juce::AudioBuffer<float>& buffer, int numChannels, int needed, int limit)
+    {
+        if (needed <= buffer.getNumSamples())
+            return;
+
+        const auto doubled = (juce::int64) buffer.getNumSamples() * 2;
+        const auto size = (int) juce::jlimit ((juce::int64) needed, (juce::int64) limit, doubled);
+        buffer.setSize (numChannels, size, true, true, false);
+    }
+}
+
+bool AudioFileReading::isRegularFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
+}
+
+juce::AudioFormatManager& AudioFileReading::getFormatManager()
+{
+    // Built once and only read afterwards, so pool threads may share it.
+    struct BasicFormats : juce::AudioFormatManager
+    {
+        BasicFormats() { registerBasicFormats(); }
+    };
+
+    static BasicFormats manager;
+    return manager;
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileReading::openReader (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader (getFormatManager().createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    const auto rate = reader->sampleRate;
+
+    if (reader->numChannels < 1 || reader->numChannels > (unsigned int) maxChannels
+        || ! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
+        return {};
+
+    if (isUncompressed (*reader))
+        limitLengthToFileSize (*reader, file);
+
+    if (reader->lengthInSamples < 1)
+        return {};
+
+    return reader;
+}
+
+juce::String AudioFileReading::fileNameFromPath (const juce::String& path)
+{
+    const auto cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    return path.substring (cut + 1);
+}
+
+//==============================================================================
+int readReaderIntoBuffer (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 maxSamples)
+{
+    const int numChannels = (int) juce::jmin (reader.numChannels, 2u);
+
+    if (numChannels <= 0)
+        return 0;
+
+    const auto total = juce::jmin (maxSamples, reader.lengthInSamples);
+
+    if (total < 1 || total > std::numeric_limits<int>::max())
+        return 0;
+
+    const int length = (int) total;
+    buffer.setSize (numChannels, 0, false, true, false);
+
+    for (int start = 0; start < length; start += pieceLength)
+    {
+        const int count = juce::jmin (pieceLength, length - start);
+        growToHold (buffer, numChannels, start + count, length);
+
+        float* destinations[2] = { buffer.getWritePointer (0) + start,
+                                   numChannels > 1 ? buffer.getWritePointer (1) + start : nullptr };
+
+        if (! reader.read (destinations, numChannels, start, count))
+        {
+            const int end = endOfAudibleSamples (buffer, numChannels, start, start + count);
+            buffer.setSize (numChannels, end, true, true, true);
+            return end;
+        }
+    }
+
+    buffer.setSize (numChannels, length, true, true, true);
+    return length;
+}
+
+void smoothLoopEnd (juce::AudioBuffer<float>& buffer, int length, int span)
+{
+    if (length < 4 || length > buffer.getNumSamples())
+        return;
+
+    const int m = span < 1 ? 1 : juce::jmin (span, length / 2);
+    constexpr float pi = 3.1415927f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+        const float d = x[0] - (2.0f * x[length - 1] - x[length - 2]);
+
+        for (int k = 1; k <= m; ++k)
+            x[length - m + k - 1] += (0.5f - 0.5f * std::cos ((float) k * pi / (float) m)) * d;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** Reading of audio files that come from outside: the loop import, pad samples and the slicer's
+    file source all go through here. */
+namespace AudioFileReading
+{
+    /** Sample rates outside this range are refused as corrupt. */
+    constexpr double minSampleRate = 1000.0;
+    constexpr double maxSampleRate = 768000.0;
+
+    /** Channel counts above this are refused (they only occur in corrupt or hostile headers). */
+    constexpr int maxChannels = 256;
+
+    /** True when the path names a regular file: FIFOs, devices and folders are never opened. */
+    bool isRegularFile (const juce::File& file);
+
+    /** A format manager with the framework's basic formats (wav, aiff, flac, ogg, mp3). */
+    juce::AudioFormatManager& getFormatManager();
+
+    /** Opens a reader for a regular file whose header describes a plausible stream: at least one
+        sample and one channel, at most maxChannels, a finite rate in minSampleRate..maxSampleRate.
+        For uncompressed formats the stated length is cut to what the file's bytes can hold.
+        Null on any failure. Message thread or a worker thread. */
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
+
+    /** The last path component, cutting at either kind of separator (a path saved on another
+        system may use backslashes). */
+    juce::String fileNameFromPath (const juce::String& path);
+}
+
+/** Reads up to maxSamples samples of the reader's first two channels into buffer, in pieces of
+    65,536 samples. Returns the number of samples read; when a piece fails, the count ends after
+    the last non-zero sample of that piece. The buffer grows with what is actually decoded, so a
+    header that claims more than the file holds never sizes an allocation on its own. */
+int readReaderIntoBuffer (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 maxSamples);
+
+/** Bends the last samples of a loop toward the straight continuation that lands on its first
+    sample, over `span` samples (at most half the loop). */
+void smoothLoopEnd (juce::AudioBuffer<float>& buffer, int length, int span);
