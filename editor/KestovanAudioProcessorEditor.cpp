@@ -21,3 +21,5 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xFF0B0E13));
 }
+
+void KestovanAudioProcessorEditor::refreshFromState() {}

@@ -16,6 +16,9 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Takes over a state the host has just restored: bindings, knobs, switch and brightness. */
+    void refreshFromState();
+
 private:
     KestovanAudioProcessor& processor;
 

@@ -83,5 +83,9 @@ private:
     void pushLearnEvent (const MidiLearnEvent& event) noexcept;
     void runSubBlocks (juce::AudioBuffer<float>& buffer, int numHits) noexcept;
 
+    void readMidiMappings (const juce::XmlElement& mappings);
+    void readPads (const juce::XmlElement& padsElement);
+    void restorePadSound (int pad, const juce::String& path);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessor)
 };

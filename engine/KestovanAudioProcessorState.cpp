@@ -1,4 +1,217 @@
+// The plug-in state: every setting, as a "KestovanState" tree in the framework's binary XML form.
+// The loop itself lives in loop files; pads are reloaded from their paths.
+
 #include "KestovanAudioProcessor.h"
 
-void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KestovanAudioProcessor::setStateInformation (const void*, int) {}
+#include "AudioFileReading.h"
+#include "editor/KestovanAudioProcessorEditor.h"
+
+#include <cmath>
+
+namespace
+{
+    const char* const buttonElementNames[numTransportButtons] = {
+        "RecButton", "UndoButton", "RedoButton", "StopButton", "Back5Button", "BringBackButton", "ClearButton"
+    };
+
+    constexpr int currentMappingsVersion = 2;
+
+    // A project may come from anyone: a level may not drive the output to extreme gains.
+    constexpr float maxRestoredLevel = 4.0f;
+
+    /** A double attribute that is missing, or not a finite number, reads as its default. */
+    double readFiniteDouble (const juce::XmlElement& element, const char* name, double defaultValue)
+    {
+        const auto value = element.getDoubleAttribute (name, defaultValue);
+        return std::isfinite (value) ? value : defaultValue;
+    }
+
+    /** As readFiniteDouble, for a float destination: a value that narrows to infinity counts as
+        not finite. */
+    float readFiniteFloat (const juce::XmlElement& element, const char* name, float defaultValue)
+    {
+        const auto value = (float) element.getDoubleAttribute (name, defaultValue);
+        return std::isfinite (value) ? value : defaultValue;
+    }
+
+    const char* flag (bool value) { return value ? "1" : "0"; }
+
+    void writeButtonMapping (juce::XmlElement& parent, const char* name, const ButtonMapping& mapping)
+    {
+        auto* element = parent.createNewChildElement (name);
+        element->setAttribute ("note", mapping.note);
+        element->setAttribute ("channel", mapping.channel);
+        element->setAttribute ("isCC", flag (mapping.matchMode == 1));
+        element->setAttribute ("matchMode", mapping.matchMode);
+        element->setAttribute ("keyCode", mapping.keyCode);
+    }
+
+    ButtonMapping readButtonMapping (const juce::XmlElement& element, int version)
+    {
+        ButtonMapping mapping;
+        mapping.note = element.getIntAttribute ("note", -1);
+        mapping.channel = element.getIntAttribute ("channel", -1);
+        mapping.isCC = element.getBoolAttribute ("isCC", false);
+        // Version 1 knew no match mode: its bindings answer notes and controllers alike.
+        mapping.matchMode = version >= 2 ? element.getIntAttribute ("matchMode", mapping.isCC ? 1 : 0) : -1;
+        mapping.keyCode = element.getIntAttribute ("keyCode", 0);
+        return mapping;
+    }
+
+    bool hasAudioFileExtension (const juce::File& file)
+    {
+        return file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg");
+    }
+
+    /** The last "Pad" element of each index decides that pad's sound. */
+    std::array<const juce::XmlElement*, PadBank::numPads> lastPadElements (const juce::XmlElement& pads)
+    {
+        std::array<const juce::XmlElement*, PadBank::numPads> last {};
+
+        for (auto* element : pads.getChildWithTagNameIterator ("Pad"))
+        {
+            const auto index = element->getIntAttribute ("index", -1);
+
+            if (index >= 0 && index < PadBank::numPads)
+                last[(size_t) index] = element;
+        }
+
+        return last;
+    }
+}
+
+//==============================================================================
+void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("KestovanState");
+
+    auto* mappings = root.createNewChildElement ("MidiMappings");
+    mappings->setAttribute ("version", juce::String (currentMappingsVersion));
+
+    for (int i = 0; i < numTransportButtons; ++i)
+        writeButtonMapping (*mappings, buttonElementNames[i], buttonMappings[(size_t) i]);
+
+    auto* levels = root.createNewChildElement ("Levels");
+    levels->setAttribute ("loopLevel", (double) engine.loopLevel.load());
+    levels->setAttribute ("inputLevel", (double) engine.inputLevel.load());
+
+    root.createNewChildElement ("EchoStop")->setAttribute ("enabled", flag (echoStopEnabled));
+    root.createNewChildElement ("Display")->setAttribute ("brightness", (double) brightness);
+
+    auto* padsElement = root.createNewChildElement ("Pads");
+    padsElement->setAttribute ("toLoop", flag (padsToLoop.load()));
+    padsElement->setAttribute ("hiphop80s", flag (pads.retriggerMode.load()));
+    padsElement->setAttribute ("level", (double) pads.padsLevel.load());
+
+    for (int i = 0; i < PadBank::numPads; ++i)
+    {
+        auto* pad = padsElement->createNewChildElement ("Pad");
+        pad->setAttribute ("index", i);
+        pad->setAttribute ("file", pads.getPadInfo (i).path);
+        pad->setAttribute ("gain", (double) pads.getPadGain (i));
+        pad->setAttribute ("midi", padMidi[(size_t) i].load());
+        pad->setAttribute ("key", padKeys[(size_t) i]);
+    }
+
+    auto* slicer = root.createNewChildElement ("Slicer");
+    slicer->setAttribute ("bpm", slicerBpm);
+    slicer->setAttribute ("beats", slicerBeatsPerBar);
+    slicer->setAttribute ("bars", slicerBars);
+    slicer->setAttribute ("lock", flag (slicerLockToTempo));
+    slicer->setAttribute ("snap", flag (slicerSnapToZero));
+
+    copyXmlToBinary (root, destData);
+}
+
+void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+
+    if (root == nullptr || ! root->hasTagName ("KestovanState"))
+        return;
+
+    if (auto* mappings = root->getChildByName ("MidiMappings"))
+        readMidiMappings (*mappings);
+
+    if (auto* levels = root->getChildByName ("Levels"))
+    {
+        const auto restoreLevel = [] (float level) { return juce::jlimit (0.0f, maxRestoredLevel, level); };
+        engine.loopLevel.store (restoreLevel (readFiniteFloat (*levels, "loopLevel", 1.0f)));
+        engine.inputLevel.store (restoreLevel (readFiniteFloat (*levels, "inputLevel", 1.0f)));
+    }
+
+    if (auto* echo = root->getChildByName ("EchoStop"))
+        echoStopEnabled = echo->getBoolAttribute ("enabled", true);
+
+    if (auto* display = root->getChildByName ("Display"))
+        brightness = juce::jlimit (0.0f, 1.0f, readFiniteFloat (*display, "brightness", 1.0f));
+
+    if (auto* padsElement = root->getChildByName ("Pads"))
+        readPads (*padsElement);
+
+    if (auto* slicer = root->getChildByName ("Slicer"))
+    {
+        slicerBpm = juce::jlimit (20.0, 400.0, readFiniteDouble (*slicer, "bpm", 120.0));
+        slicerBeatsPerBar = juce::jlimit (1, 16, slicer->getIntAttribute ("beats", 4));
+        slicerBars = juce::jlimit (1, 64, slicer->getIntAttribute ("bars", 2));
+        slicerLockToTempo = slicer->getBoolAttribute ("lock", false);
+        slicerSnapToZero = slicer->getBoolAttribute ("snap", true);
+    }
+
+    updateEngineLimits();
+
+    if (auto* editor = activeEditor.load (std::memory_order_acquire))
+        editor->refreshFromState();
+}
+
+void KestovanAudioProcessor::readMidiMappings (const juce::XmlElement& mappings)
+{
+    const auto version = mappings.getIntAttribute ("version", 1);
+
+    for (int i = 0; i < numTransportButtons; ++i)
+        if (auto* element = mappings.getChildByName (buttonElementNames[i]))
+            buttonMappings[(size_t) i] = readButtonMapping (*element, version);
+}
+
+void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
+{
+    padsToLoop.store (padsElement.getBoolAttribute ("toLoop", true));
+    pads.retriggerMode.store (padsElement.getBoolAttribute ("hiphop80s", false));
+    pads.padsLevel.store (juce::jlimit (0.0f, 2.0f, readFiniteFloat (padsElement, "level", 1.0f)));
+
+    const auto soundDeciders = lastPadElements (padsElement);
+
+    for (auto* element : padsElement.getChildWithTagNameIterator ("Pad"))
+    {
+        const auto index = element->getIntAttribute ("index", -1);
+
+        if (index < 0 || index >= PadBank::numPads)
+            continue;
+
+        pads.setPadGain (index, readFiniteFloat (*element, "gain", 1.0f));
+        padMidi[(size_t) index].store (element->getIntAttribute ("midi", -1));
+        padKeys[(size_t) index] = element->getIntAttribute ("key", 0);
+
+        // Only the last element of an index starts a load, so one restore starts at most eight.
+        if (soundDeciders[(size_t) index] == element)
+            restorePadSound (index, element->getStringAttribute ("file"));
+    }
+}
+
+void KestovanAudioProcessor::restorePadSound (int pad, const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        pads.clearPad (pad);
+        return;
+    }
+
+    // Another person's project may name a device, a FIFO or something that is no sound file:
+    // such a pad stays empty and says so, and its path is kept for the next save.
+    const juce::File file (path);
+
+    if (hasAudioFileExtension (file) && AudioFileReading::isRegularFile (file))
+        pads.loadPad (pad, path);
+    else
+        pads.markMissing (pad, path);
+}

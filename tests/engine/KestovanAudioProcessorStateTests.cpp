@@ -1,0 +1,241 @@
+#include "engine/KestovanAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock saveState (KestovanAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void restore (KestovanAudioProcessor& processor, const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    void restore (KestovanAudioProcessor& processor, const juce::String& xmlText)
+    {
+        const auto xml = juce::parseXML (xmlText);
+        ASSERT_NE (xml, nullptr) << xmlText;
+        restore (processor, *xml);
+    }
+
+    juce::String stateText (KestovanAudioProcessor& processor)
+    {
+        const auto block = saveState (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml == nullptr ? juce::String() : xml->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+    }
+}
+
+TEST (PluginState, DefaultStateHasEveryElementAndAttributeInOrder)
+{
+    KestovanAudioProcessor processor;
+
+    juce::String expected =
+        "<KestovanState>"
+        "<MidiMappings version=\"2\">"
+        "<RecButton note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "<UndoButton note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "<RedoButton note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "<StopButton note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "<Back5Button note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "<BringBackButton note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "<ClearButton note=\"-1\" channel=\"-1\" isCC=\"0\" matchMode=\"0\" keyCode=\"0\"/>"
+        "</MidiMappings>"
+        "<Levels loopLevel=\"1.0\" inputLevel=\"1.0\"/>"
+        "<EchoStop enabled=\"1\"/>"
+        "<Display brightness=\"1.0\"/>"
+        "<Pads toLoop=\"1\" hiphop80s=\"0\" level=\"1.0\">";
+
+    for (int i = 0; i < 8; ++i)
+        expected << "<Pad index=\"" << i << "\" file=\"\" gain=\"1.0\" midi=\"-1\" key=\"0\"/>";
+
+    expected << "</Pads>"
+                "<Slicer bpm=\"120.0\" beats=\"4\" bars=\"2\" lock=\"0\" snap=\"1\"/>"
+                "</KestovanState>";
+
+    EXPECT_EQ (stateText (processor), expected);
+}
+
+TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
+{
+    KestovanAudioProcessor source;
+
+    for (int i = 0; i < numTransportButtons; ++i)
+        source.buttonMappings[(size_t) i] = { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i };
+
+    source.engine.loopLevel.store (0.75f);
+    source.engine.inputLevel.store (1.25f);
+    source.echoStopEnabled = false;
+    source.brightness = 0.3f;
+    source.padsToLoop.store (false);
+    source.pads.retriggerMode.store (true);
+    source.pads.padsLevel.store (1.5f);
+
+    for (int i = 0; i < PadBank::numPads; ++i)
+    {
+        source.pads.setPadGain (i, 0.25f * (float) i);
+        source.padMidi[(size_t) i].store (0x0124 + i);
+        source.padKeys[(size_t) i] = 'a' + i;
+    }
+
+    source.slicerBpm = 93.5;
+    source.slicerBeatsPerBar = 7;
+    source.slicerBars = 12;
+    source.slicerLockToTempo = true;
+    source.slicerSnapToZero = false;
+
+    const auto saved = saveState (source);
+
+    KestovanAudioProcessor copy;
+    copy.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    EXPECT_EQ (saveState (copy), saved);
+    EXPECT_FALSE (copy.engine.echoStopActive.load());   // the engine follows the restored switch
+
+    for (int i = 0; i < numTransportButtons; ++i)
+    {
+        const auto& m = copy.buttonMappings[(size_t) i];
+        EXPECT_EQ (m.note, 20 + i);
+        EXPECT_EQ (m.channel, 1 + i);
+        EXPECT_EQ (m.matchMode, i % 3 - 1);
+        EXPECT_EQ (m.isCC, m.matchMode == 1);   // "isCC" is written from the match mode
+        EXPECT_EQ (m.keyCode, 65 + i);
+    }
+}
+
+TEST (PluginState, MappingVersionsDecideTheMatchMode)
+{
+    const struct { const char* mappings; int note, channel, matchMode; bool isCC; } cases[] = {
+        // No version: version 1, every binding answers notes and controllers.
+        { "<MidiMappings><RecButton note=\"40\" channel=\"2\" isCC=\"0\"/></MidiMappings>", 40, 2, -1, false },
+        { "<MidiMappings version=\"1\"><RecButton note=\"41\" channel=\"3\" isCC=\"1\" matchMode=\"0\"/></MidiMappings>", 41, 3, -1, true },
+        // Version 2 without "matchMode": the flag decides.
+        { "<MidiMappings version=\"2\"><RecButton note=\"42\" channel=\"4\" isCC=\"1\"/></MidiMappings>", 42, 4, 1, true },
+        { "<MidiMappings version=\"2\"><RecButton note=\"43\" channel=\"5\"/></MidiMappings>", 43, 5, 0, false },
+        { "<MidiMappings version=\"7\"><RecButton note=\"44\" channel=\"6\" matchMode=\"-1\"/></MidiMappings>", 44, 6, -1, false },
+        // Missing attributes read as their defaults.
+        { "<MidiMappings version=\"2\"><RecButton/></MidiMappings>", -1, -1, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        KestovanAudioProcessor processor;
+        processor.buttonMappings[1] = { 9, 9, false, 0, 99 };
+        restore (processor, juce::String ("<KestovanState>") + c.mappings + "</KestovanState>");
+
+        const auto& rec = processor.buttonMappings[0];
+        EXPECT_EQ (rec.note, c.note) << c.mappings;
+        EXPECT_EQ (rec.channel, c.channel) << c.mappings;
+        EXPECT_EQ (rec.matchMode, c.matchMode) << c.mappings;
+        EXPECT_EQ (rec.isCC, c.isCC) << c.mappings;
+        EXPECT_EQ (processor.buttonMappings[1].keyCode, 99) << "a missing button element keeps its binding";
+    }
+}
+
+TEST (PluginState, ClampsAndRefusesNonFiniteNumbers)
+{
+    const struct { const char* element; float loopLevel, brightness, padLevel; double bpm; int beats, bars; float gain0; } cases[] = {
+        { "<Display brightness=\"1.5\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Display brightness=\"-0.5\"/>", 1.0f, 0.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Display brightness=\"nan\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Levels loopLevel=\"1.5\"/>", 1.5f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Levels loopLevel=\"1e39\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Levels loopLevel=\"inf\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Levels loopLevel=\"1000\"/>", 4.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Levels loopLevel=\"-3\"/>", 0.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Slicer bpm=\"10\" beats=\"0\" bars=\"100\"/>", 1.0f, 1.0f, 1.0f, 20.0, 1, 64, 1.0f },
+        { "<Slicer bpm=\"900\" beats=\"17\" bars=\"-4\"/>", 1.0f, 1.0f, 1.0f, 400.0, 16, 1, 1.0f },
+        { "<Slicer bpm=\"1e400\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+        { "<Pads level=\"3\"><Pad index=\"0\" gain=\"5\"/></Pads>", 1.0f, 1.0f, 2.0f, 120.0, 4, 2, 2.0f },
+        { "<Pads level=\"-1\"><Pad index=\"0\" gain=\"-1\"/></Pads>", 1.0f, 1.0f, 0.0f, 120.0, 4, 2, 0.0f },
+        { "<Pads level=\"nan\"><Pad index=\"0\" gain=\"1e39\"/></Pads>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        KestovanAudioProcessor processor;
+        restore (processor, juce::String ("<KestovanState>") + c.element + "</KestovanState>");
+
+        EXPECT_FLOAT_EQ (processor.engine.loopLevel.load(), c.loopLevel) << c.element;
+        EXPECT_FLOAT_EQ (processor.brightness, c.brightness) << c.element;
+        EXPECT_FLOAT_EQ (processor.pads.padsLevel.load(), c.padLevel) << c.element;
+        EXPECT_DOUBLE_EQ (processor.slicerBpm, c.bpm) << c.element;
+        EXPECT_EQ (processor.slicerBeatsPerBar, c.beats) << c.element;
+        EXPECT_EQ (processor.slicerBars, c.bars) << c.element;
+        EXPECT_FLOAT_EQ (processor.pads.getPadGain (0), c.gain0) << c.element;
+    }
+}
+
+TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
+{
+    KestovanAudioProcessor processor;
+    processor.echoStopEnabled = false;
+    processor.brightness = 0.4f;
+    processor.slicerBars = 9;
+    processor.padKeys[3] = 'x';
+    processor.engine.inputLevel.store (0.5f);
+
+    restore (processor, "<KestovanState><Pads><Pad index=\"1\" key=\"66\"/></Pads></KestovanState>");
+
+    EXPECT_FALSE (processor.echoStopEnabled);
+    EXPECT_FLOAT_EQ (processor.brightness, 0.4f);
+    EXPECT_EQ (processor.slicerBars, 9);
+    EXPECT_EQ (processor.padKeys[3], 'x');     // no element for pad 3
+    EXPECT_EQ (processor.padKeys[1], 66);
+    EXPECT_FLOAT_EQ (processor.engine.inputLevel.load(), 0.5f);
+    EXPECT_TRUE (processor.padsToLoop.load()); // attribute defaults apply inside a present element
+}
+
+TEST (PluginState, ForeignOrDamagedBlocksChangeNothing)
+{
+    KestovanAudioProcessor processor;
+    processor.brightness = 0.2f;
+    processor.buttonMappings[0].note = 12;
+    const auto before = saveState (processor);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<OtherState><Display brightness=\"1\"/></OtherState>"), foreign);
+
+    const juce::String text ("<KestovanState><Display brightness=\"1\"/></KestovanState>");
+    juce::MemoryBlock truncated = before;
+    truncated.setSize (before.getSize() / 2);
+
+    const juce::MemoryBlock blocks[] = {
+        foreign,
+        truncated,
+        juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()),   // plain text, no binary header
+        juce::MemoryBlock(),
+    };
+
+    for (const auto& block : blocks)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (saveState (processor), before);
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (saveState (processor), before);
+}
+
+TEST (PluginState, PadElementsOutsideTheEightPadsAreIgnored)
+{
+    KestovanAudioProcessor processor;
+    restore (processor, "<KestovanState><Pads>"
+                        "<Pad index=\"8\" key=\"1\" midi=\"5\"/>"
+                        "<Pad key=\"2\"/>"
+                        "<Pad index=\"-1\" key=\"3\"/>"
+                        "<Pad index=\"2\" key=\"4\" midi=\"-7\"/>"
+                        "</Pads></KestovanState>");
+
+    for (int i = 0; i < PadBank::numPads; ++i)
+        EXPECT_EQ (processor.padKeys[(size_t) i], i == 2 ? 4 : 0);
+
+    EXPECT_EQ (processor.padMidi[2].load(), -7);   // stored as read
+}
