@@ -119,8 +119,12 @@ TEST_F (Vst3Bundle, OffersOneStereoBusEachWayAndMidiEventBuses)
 TEST_F (Vst3Bundle, OffersTheHostNothingToAutomateButTheFrameworksBypass)
 {
     for (auto* parameter : plugin->getParameters())
-        if (parameter != plugin->getBypassParameter())
-            EXPECT_FALSE (parameter->isAutomatable()) << parameter->getName (64);
+    {
+        if (parameter == plugin->getBypassParameter())
+            continue;
+
+        EXPECT_FALSE (parameter->isAutomatable()) << parameter->getName (64);
+    }
 }
 
 class Vst3BundleAtRate : public Vst3Bundle, public testing::WithParamInterface<double> {};
@@ -167,7 +171,7 @@ TEST_P (Vst3BundleAtRate, PassesNoiseAndMidiThroughCleanlyAtEveryBlockSize)
 }
 
 INSTANTIATE_TEST_SUITE_P (CommonRates, Vst3BundleAtRate, testing::Values (44100.0, 48000.0, 96000.0),
-                          [] (const testing::TestParamInfo<double>& info)
+                          [] (const testing::TestParamInfo<double>& rate)
                           {
-                              return std::to_string ((int) info.param) + "Hz";
+                              return std::to_string ((int) rate.param) + "Hz";
                           });
