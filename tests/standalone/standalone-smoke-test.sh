@@ -126,6 +126,8 @@ connected() { jack_lsp -c "$1" | grep -qx "   $2"; }
 wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "no JACK client Tapewise connected to system:playback_1"
 connected Tapewise:out_2 system:playback_2 || fail "Tapewise:out_2 is not connected to system:playback_2"
 connected Tapewise:in_1 system:capture_1 || fail "Tapewise:in_1 is not connected to system:capture_1"
+# The framework opens libjack at run time rather than linking it.
+grep -q 'libjack\.so' "/proc/$program_pid/maps" || fail "the program has not loaded libjack"
 echo "JACK client Tapewise: $(jack_lsp | grep -c '^Tapewise:') ports, connected to the device"
 
 # ---- audio through the program ----------------------------------------------------------------
