@@ -8,7 +8,8 @@ namespace
 {
     juce::File builtBundle()
     {
-        return juce::File (TAPEWISE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+        const auto here = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        return here.getChildFile (TAPEWISE_VST3_BINARY_DIR_FROM_HERE).getParentDirectory().getParentDirectory();
     }
 
     /** The bundle as a host sees it: its one description and an instance made from it. */
