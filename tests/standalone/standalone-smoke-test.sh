@@ -18,7 +18,7 @@ fail() { echo "FAILED: $*" >&2; show_logs >&2; exit 1; }
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs xvfb)"
 command -v jackd >/dev/null || skip "jackd is not installed (tools/install-deps.sh installs jackd2)"
-for tool in openbox xdotool xprop jack_wait jack_lsp jack_connect jack_metro jack_rec import sox; do
+for tool in flock openbox xdotool xprop jack_wait jack_lsp jack_connect jack_metro jack_rec import sox; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run tools/install-deps.sh"
 done
 [ -x "$program" ] || fail "no standalone program at $program"
@@ -79,15 +79,22 @@ wait_for() {
   done
 }
 
-# ---- a private JACK server, so that parallel runs and a user's own server never meet ----------
+# JACK clients bind their sockets under a name that leaves out the server's name, so two clients
+# of the same name that open at the same moment on two servers can take each other's socket. Runs
+# from other clones on this machine therefore take turns. The processes started below do not
+# inherit the lock, so that it ends with this script.
+exec 9>"${TMPDIR:-/tmp}/tapewise-standalone-smoke.lock"
+flock -w 150 9 || fail "another standalone smoke test held the lock for 150 s"
+
+# ---- a private JACK server, so that a user's own server is never touched ---------------------
 export JACK_DEFAULT_SERVER="tapewise-smoke-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 512 >"$scratch/jackd.log" 2>&1 &
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 512 >"$scratch/jackd.log" 2>&1 9>&- &
 started+=($!)
 jack_wait -w -t 15 >/dev/null 2>&1 || fail "the JACK server did not start"
 
 # ---- an X display of our own, with a window manager ------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 9>&- &
 started+=($!)
 wait_for 15 test -s "$scratch/display" || fail "Xvfb did not report a display"
 export DISPLAY=":$(head -n 1 "$scratch/display")"
@@ -95,7 +102,7 @@ export DISPLAY=":$(head -n 1 "$scratch/display")"
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$XDG_CONFIG_HOME"
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+openbox --sm-disable >"$scratch/openbox.log" 2>&1 9>&- &
 started+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for 15 wm_running || fail "the window manager did not start"
@@ -112,7 +119,7 @@ cat >"$settings" <<'EOF'
 </PROPERTIES>
 EOF
 
-"$program" >"$scratch/tapewise.log" 2>&1 &
+"$program" >"$scratch/tapewise.log" 2>&1 9>&- &
 program_pid=$!
 started+=("$program_pid")
 
@@ -132,12 +139,13 @@ echo "JACK client Tapewise: $(jack_lsp | grep -c '^Tapewise:') ports, connected 
 
 # ---- audio through the program ----------------------------------------------------------------
 click="tapewise-smoke-click"
-jack_metro -n "$click" -b 300 -D 20 -f 440 -A 0.5 >"$scratch/metro.log" 2>&1 &
+jack_metro -n "$click" -b 300 -D 20 -f 440 -A 0.5 >"$scratch/metro.log" 2>&1 9>&- &
 started+=($!)
 port_exists() { jack_lsp | grep -qx "$1"; }
 wait_for 10 port_exists "$click:300_bpm" || fail "the click source did not start"
-jack_connect "$click:300_bpm" Tapewise:in_1
-jack_connect "$click:300_bpm" Tapewise:in_2
+for input in Tapewise:in_1 Tapewise:in_2; do
+  jack_connect "$click:300_bpm" "$input" || fail "could not connect the click source to $input"
+done
 
 recording="$scratch/through-tapewise.wav"
 timeout 30 jack_rec -f "$recording" -d 1 Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 \
