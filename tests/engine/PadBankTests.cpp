@@ -139,9 +139,15 @@ TEST_F (PadBankLoading, ARelativePathIsMissingEvenWhenTheWorkingFolderHoldsSuchA
 {
     // A path saved on another system ("C:\...") or a bare name would otherwise be looked up in
     // whatever folder the host happens to run in.
-    const auto previous = juce::File::getCurrentWorkingDirectory();
+    struct WorkingFolder
+    {
+        explicit WorkingFolder (const juce::File& f) { f.setAsCurrentWorkingDirectory(); }
+        ~WorkingFolder() { previous.setAsCurrentWorkingDirectory(); }
+        juce::File previous = juce::File::getCurrentWorkingDirectory();
+    };
+
     writeWav ("Kick.wav", constantAudio (2, 100, 0.5f));
-    folder.getFolder().setAsCurrentWorkingDirectory();
+    const WorkingFolder inFolder (folder.getFolder());
 
     for (const juce::String path : { "Kick.wav", "C:\\Samples\\Kick.wav" })
     {
@@ -149,8 +155,6 @@ TEST_F (PadBankLoading, ARelativePathIsMissingEvenWhenTheWorkingFolderHoldsSuchA
         EXPECT_EQ (bank.getPadInfo (0).status, "missing") << path;
         EXPECT_EQ (bank.getPadInfo (0).name, "Kick") << path;
     }
-
-    previous.setAsCurrentWorkingDirectory();
 }
 
 TEST_F (PadBankLoading, RunningOutOfMemoryWhileReadingOrCommittingEndsTheLoad)
