@@ -287,13 +287,12 @@ TEST_F (LoopEngineAudio, OverdubAddsTheInputOutsideTheSeamZonesAndPlaysAtTheLoop
                 const float live = engineTestSignal (c, start + i);
                 const bool inSeam = i >= 1000 - 64 || (blended && i < 64);
 
-                // The end fades into the start as it was overdubbed earlier in this cycle.
-                const float angle = (float) (i - 936) / 64.0f * halfPi;
-                const float heard = blended ? loop
-                                            : std::sin (angle) * engine.loopBuffer.getSample (c, i - 936) + std::cos (angle) * loop;
-
                 if (inSeam)
                 {
+                    // The end fades into the start as it was overdubbed earlier in this cycle.
+                    const float angle = (float) (i - 936) / 64.0f * halfPi;
+                    const float heard = blended ? loop
+                                                : std::sin (angle) * engine.loopBuffer.getSample (c, i - 936) + std::cos (angle) * loop;
                     ASSERT_EQ (engine.loopBuffer.getSample (c, i), loop) << i;
                     ASSERT_FLOAT_EQ (out.getSample (c, i), (heard + live) * 0.5f) << i;
                 }
