@@ -1,6 +1,8 @@
 #include "engine/KestovanAudioProcessor.h"
 #include "engine/PadMidiCode.h"
+#include "engine/SliceSource.h"
 #include "fixtures/PadBankFixture.h"
+#include "fixtures/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +31,17 @@ namespace
             processor.padMidi[(size_t) pad].store (PadMidiCode::make (number, channel, controller));
         }
 
-        /** Runs one host block over `audio` (changed in place). */
+        /** Runs one host block over `audio` (changed in place), counting what the audio thread
+            must never do. */
         void process (juce::AudioBuffer<float>& audio, juce::MidiBuffer midi = {})
         {
-            processor.processBlock (audio, midi);
+            const auto seen = RealtimeProbe::count ([&] { processor.processBlock (audio, midi); });
+            audioThreadViolations.allocations += seen.allocations;
+            audioThreadViolations.frees += seen.frees;
+            audioThreadViolations.locks += seen.locks;
         }
+
+        RealtimeViolations audioThreadViolations;
 
         juce::AudioBuffer<float> processSilence (int numSamples, juce::MidiBuffer midi = {}, int numChannels = 2)
         {
@@ -247,4 +255,19 @@ TEST (KestovanAudioProcessorPads, ThirtyTwoVoicesPlayOnWhileOnePadIsReplaced)
     const auto out = p.processSilence (128, notesAt ({ { 41, 0 } }));
     EXPECT_EQ (p.voicesOf (5), 1);
     EXPECT_NEAR (out.getSample (0, 0), 4.0f * (0.01f + 0.02f + 0.03f + 0.04f + 0.05f + 0.07f + 0.08f) + 0.5f, 1.0e-5f);
+
+    // Thirty-two voices, a pad swapped under them and the slicer's preview on top: the audio
+    // thread still neither allocates, frees nor locks.
+    juce::AudioBuffer<float> loop (2, 4800);
+    loop.clear();
+    p.processor.slicePreview.setSource (makeCurrentLoopSource (loop, loop.getNumSamples(), rate));
+    p.processor.slicePreview.setRegion (100, 2000, 0);
+    p.processor.slicePreview.previewPlaying.store (true);
+    p.processSilence (128, fourEach);
+    p.give (3, constantAudio (2, 9600, 0.25f));
+    p.processSilence (128, fourEach);
+    p.processor.pads.releaseRetired();
+    p.processSilence (1000, fourEach);
+
+    EXPECT_TRUE (p.audioThreadViolations.none()) << p.audioThreadViolations;
 }
