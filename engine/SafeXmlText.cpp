@@ -15,7 +15,7 @@ namespace
 
         bool scanDocument()
         {
-            return skipSpaceAndComments() && *p == '<' && scanElements();
+            return skipSpaceAndComments (true) && *p == '<' && scanElements();
         }
 
     private:
@@ -55,8 +55,10 @@ namespace
                 ++p;
         }
 
-        /** What the parser skips between tokens: white space, comments, processing instructions. */
-        bool skipSpaceAndComments() noexcept
+        /** What the parser skips between tokens: white space, comments and, before the root,
+            processing instructions. Inside the root they are refused: the parser skips one there,
+            then steps back in front of it to read the text that follows and never gets past it. */
+        bool skipSpaceAndComments (bool processingInstructionsAllowed = false) noexcept
         {
             for (;;)
             {
@@ -71,6 +73,9 @@ namespace
                 }
                 else if (startsWith ("<?"))
                 {
+                    if (! processingInstructionsAllowed)
+                        return false;
+
                     p += 2;
 
                     if (! skipPast ("?>"))

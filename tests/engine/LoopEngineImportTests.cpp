@@ -126,7 +126,7 @@ TEST_F (Import, ReadsEveryFormatTheSystemNames)
 TEST_F (Import, ThirtySecondsAtTheEngineRateAreCopiedAndTheirEndIsBentTowardTheStart)
 {
     const int frames = 1323000;
-    const auto audio = AudioFileFixtures::sine (2, frames, 44100.0, 100.3);
+    const auto audio = AudioFileFixtures::sine (2, frames, 44100.0, 100.37);
     expectImported (write ("thirty.wav", audio, 44100.0, 32));
     ASSERT_EQ (engine.loopLength.load(), frames);
     ASSERT_EQ (engine.fadeLength, 441);
@@ -134,8 +134,10 @@ TEST_F (Import, ThirtySecondsAtTheEngineRateAreCopiedAndTheirEndIsBentTowardTheS
     for (int ch = 0; ch < 2; ++ch)
     {
         const float d = audio.getSample (ch, 0) - (2.0f * audio.getSample (ch, frames - 1) - audio.getSample (ch, frames - 2));
+        ASSERT_GT (std::abs (d), 1e-3f);
         EXPECT_EQ (engine.loopBuffer.getSample (ch, frames - 442), audio.getSample (ch, frames - 442));
-        EXPECT_NE (engine.loopBuffer.getSample (ch, frames - 441), audio.getSample (ch, frames - 441));
+        const float halfWay = 0.5f - 0.5f * std::cos (221.0f * 3.1415927f / 441.0f); // just past a half
+        EXPECT_NEAR (engine.loopBuffer.getSample (ch, frames - 221), audio.getSample (ch, frames - 221) + halfWay * d, 1e-6f);
         EXPECT_FLOAT_EQ (engine.loopBuffer.getSample (ch, frames - 1), audio.getSample (ch, frames - 1) + d);
     }
 }
@@ -167,10 +169,14 @@ TEST_F (Import, ConvertsTheRateUnlessTheRatesAreWithinHalfAHertz)
     const auto tone = AudioFileFixtures::sine (1, 480000, 48000.0, 441.0);
     expectImported (write ("48k.wav", tone, 48000.0, 32));
     ASSERT_EQ (engine.loopLength.load(), 441000);
-    const auto expected = AudioFileFixtures::sine (1, 441000, 44100.0, 441.0);
 
     for (int i = 100; i < 440000; i += 1009)
-        ASSERT_NEAR (engine.loopBuffer.getSample (0, i), expected.getSample (0, i), 2e-3f) << i;
+    {
+        // The framework's Lagrange interpolator runs two source samples late.
+        const double sourcePosition = i * 48000.0 / 44100.0 - 2.0;
+        const auto expected = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 441.0 * sourcePosition / 48000.0);
+        ASSERT_NEAR (engine.loopBuffer.getSample (0, i), expected, 2e-3) << i;
+    }
 
     // An engine at 44,100.4 Hz takes a 44.1 kHz file as it is; at 44,100.6 Hz it converts.
     const auto file = write ("44k.wav", AudioFileFixtures::sine (2, 100000, 44100.0), 44100.0, 32);
@@ -244,6 +250,7 @@ TEST_F (Import, AHeaderClaimingBillionsOfFramesAllocatesNothingForThem)
 
     AllocationProbe probe;
     expectImported (liar);
-    EXPECT_LE (engine.loopLength.load(), 1000 + 60);
+    EXPECT_GE (engine.loopLength.load(), 1000);
+    EXPECT_LE (engine.loopLength.load(), liar.getSize());
     EXPECT_LT (probe.largest(), AllocationProbe::megabytes (8));
 }

@@ -1,5 +1,6 @@
 #include "engine/LoopFileFormat.h"
 #include "fixtures/AllocationProbe.h"
+#include "fixtures/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,12 @@ TEST (LoopFileWriting, WritesTheFrameworksTextFormByteForByte)
     undo[0] = { audioOf (2, 1, [] (int c, int) { return c == 0 ? 0.25f : -0.25f; }), 1 };
     redo[0] = { audioOf (2, 1, [] (int c, int) { return c == 0 ? 0.0f : 2.0f; }), 1 };
 
-    const auto text = LoopFileFormat::createDocument (loop, 2, 44100.0, undo, redo)->toString();
+    TemporaryFolder folder;
+    const auto file = folder.file ("small.wisetape");
+    ASSERT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (loop, 2, 44100.0, undo, redo), file));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 
     EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                      "\r\n"

@@ -22,7 +22,11 @@ TEST (SafeXmlText, TellsPlainMarkupFromWhatTheParserWouldMisread)
     for (const auto& c : { Case { "<a/>", true },
                            Case { "\xef\xbb\xbf<a/>", false },                        // a byte-order mark the caller strips
                            Case { "  <?xml version=\"1.0\"?>\n<!-- note --><a b='1' c = \"2\"/> trailing", true },
-                           Case { "<a><!-- <b><b><b> --><![CDATA[<b><b>]]><?pi <b> ?>text &amp;&#65;&#x41;</a>", true },
+                           Case { "<a><!-- <b><b><b> --><![CDATA[<b><b>]]>text &amp;&#65;&#x41;</a>", true },
+                           Case { "<?pi before the root?><a/>", true },
+                           Case { "<a><?pi?>text</a>", false },                       // the parser would loop for ever
+                           Case { "<a><?pi?><b/></a>", false },
+                           Case { "<a <?pi?> b='1'/>", false },
                            Case { "<a><b></b><b/></a>", true },
                            Case { "<a x=\"&lt;&GT;&quot;&apos;\"/>", true },
                            Case { "<a><b>", false },                                  // never closed
