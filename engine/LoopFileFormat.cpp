@@ -4,6 +4,7 @@
 #include "RateConversion.h"
 #include "SafeXmlText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -47,6 +48,23 @@ namespace
             return defaultValue;
 
         return parseInteger (element.getStringAttribute (name).toRawUTF8());
+    }
+
+    /** Reads a number attribute with the standard library's exact conversion rather than the
+        framework's, whose exponent overflows on hostile text; 0 when missing or out of range. */
+    double numberAttribute (const juce::XmlElement& element, const char* name) noexcept
+    {
+        const char* text = element.getStringAttribute (name).toRawUTF8();
+
+        while (juce::CharacterFunctions::isWhitespace (*text))
+            ++text;
+
+        if (*text == '+')
+            ++text;
+
+        double value = 0.0;
+        const auto result = std::from_chars (text, text + std::strlen (text), value);
+        return result.ec == std::errc() ? value : 0.0;
     }
 
     const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* name)
@@ -133,7 +151,7 @@ namespace
                 return {};
 
             const auto loopLength = integerAttribute (root, "loopLength", 0);
-            const auto fileRate = root.getDoubleAttribute ("sampleRate", 0.0);
+            const auto fileRate = numberAttribute (root, "sampleRate");
             const auto channels = integerAttribute (root, "numChannels", 2);
 
             if (loopLength < 1 || ! isPlausibleRate (fileRate) || channels < 1 || channels > maxFileChannels)
@@ -523,6 +541,9 @@ std::optional<LoadedLoop> LoopFileFormat::read (juce::MemoryBlock bytes, const L
     if (numBytes < 1 || numBytes > maxFileBytes || target.numChannels < 1)
         return {};
 
+    // The framework's conversion reads one byte past a text that is a byte-order mark alone, so
+    // a zero follows the bytes.
+    bytes.ensureSize ((size_t) numBytes + 1, true);
     std::unique_ptr<juce::XmlElement> root;
 
     {

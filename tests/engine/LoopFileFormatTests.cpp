@@ -285,6 +285,7 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
 
     const Case cases[] = {
         { "empty", "" },
+        { "a byte-order mark alone", juce::String::fromUTF8 ("\xef\xbb\xbf") },
         { "not XML", "loop, please" },
         { "other root", loopFile (attributes (2, 100, 44100.0, 2, data), {}, "LoopFile") },
         { "version 3", loopFile (attributes (3, 100, 44100.0, 2, data)) },
@@ -302,6 +303,9 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
         { "rate 768,001", loopFile (attributes (2, 100, 768001.0, 2, data)) },
         { "rate 1e400", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "1e400")) },
         { "rate nan", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "nan")) },
+        { "rate inf", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "inf")) },
+        { "rate with a vast exponent", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "4.41e744444444")) },
+        { "rate not a number", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "fast")) },
         { "0 channels", loopFile (attributes (2, 100, 44100.0, 0, data)) },
         { "9 channels", loopFile (attributes (2, 100, 44100.0, 9, block (9, 100))) },
         { "longer than capacity", loopFile (attributes (2, capacity + 1, 44100.0, 2, block (2, capacity + 1))) },
@@ -320,6 +324,9 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
     EXPECT_TRUE (readText (loopFile (attributes (2, 100, 1000.0, 2, data)), targetAt (0.0, capacity)).has_value());
     EXPECT_TRUE (readText (loopFile (attributes (2, 100, 768000.0, 2, data)), targetAt (0.0, capacity)).has_value());
     EXPECT_TRUE (readText (loopFile (attributes (2, 100, 44100.0, 2, data), {}, "wisetapefile"), targetAt (44100.0, capacity)).has_value());
+
+    for (const char* rate : { " 44100", "+44100.0", "4.41e4", "44100.0 Hz" })
+        EXPECT_TRUE (readText (loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", rate)), targetAt (44100.0, capacity)).has_value()) << rate;
     EXPECT_TRUE (readText (loopFile ("version=\"2\" loopLength=\"100\" sampleRate=\"44100.0\" audioData=\"" + data + "\""),
                            targetAt (44100.0, capacity)).has_value()) << "two channels when none are named";
 }
