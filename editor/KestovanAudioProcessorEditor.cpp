@@ -28,6 +28,15 @@ namespace
     }
 
     constexpr double defaultLevel = 1.0;
+
+    juce::Image loadProgramIcon()
+    {
+       #if TAPEWISE_HAS_BINARY_DATA
+        return juce::ImageCache::getFromMemory (BinaryData::TapewiseIcon_png, BinaryData::TapewiseIcon_pngSize);
+       #else
+        return {};
+       #endif
+    }
 }
 
 //==============================================================================================
@@ -129,6 +138,9 @@ KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
     audioProcessor.activeEditor.compare_exchange_strong (self, nullptr, std::memory_order_release,
                                                          std::memory_order_relaxed);
 
+    // An open slicer's preview is stopped here, then the pad-pick overlay, the slicer and the pad
+    // strip are deleted in that order.
+
     // The knobs are declared before their look-and-feel and would outlive it.
     for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
         knob->setLookAndFeel (nullptr);
@@ -171,6 +183,34 @@ void KestovanAudioProcessorEditor::resized()
 
     // The pad strip, the slicer window (centred, 70 px down) and the pad-pick overlay (over the
     // faceplate) are placed here when they are present.
+}
+
+void KestovanAudioProcessorEditor::parentHierarchyChanged()
+{
+    showProgramIcon();
+}
+
+void KestovanAudioProcessorEditor::showProgramIcon()
+{
+    // On Linux the build cannot embed an icon in the program, so the standalone program's window
+    // is given it once the window holds the editor. A host's window is the host's business.
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent());
+
+    if (window == nullptr)
+        return;
+
+    const auto icon = loadProgramIcon();
+
+    if (! icon.isValid())
+        return;
+
+    window->setIcon (icon);
+
+    if (auto* peer = window->getPeer())
+        peer->setIcon (icon);
 }
 
 void KestovanAudioProcessorEditor::timerCallback()

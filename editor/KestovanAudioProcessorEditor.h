@@ -29,6 +29,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
 
     //==============================================================================================
@@ -87,6 +88,7 @@ private:
     void fixUpStatusAfterTakeClosed (int engineState);
 
     juce::uint32 now() const;
+    void showProgramIcon();
 
     //==============================================================================================
     // Members in the order the window builds, adds and destroys them. The keys held in the
