@@ -12,13 +12,16 @@ namespace
         return harness.snapshot().getPixelAt (x, y).getARGB();
     }
 
+    // Audio runs between presses for longer than the REC/PLAY debounce, as it does for a player.
+    constexpr int blocksBetweenPresses = 6;
+
     /** Records a take of about a tenth of a second and lets it close, so that a loop plays. */
     void recordLoop (EditorHarness& harness)
     {
         harness.click ("REC/PLAY");
         harness.runAudio (10);
         harness.click ("REC/PLAY");
-        harness.runAudio (2);
+        harness.runAudio (blocksBetweenPresses);
         ASSERT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::playing);
     }
 
@@ -26,10 +29,10 @@ namespace
     {
         harness.click ("REC/PLAY");
         ASSERT_EQ (harness.status(), "DUB");
-        harness.runAudio (3);
+        harness.runAudio (blocksBetweenPresses);
         harness.click ("REC/PLAY");
         ASSERT_EQ (harness.status(), "PLAY");
-        harness.runAudio (1);
+        harness.runAudio (blocksBetweenPresses);
     }
 }
 
@@ -46,7 +49,7 @@ TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
     harness.runAudio (10);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY") << "shown at once, before the take has closed";
-    harness.runAudio (2);
+    harness.runAudio (blocksBetweenPresses);
     ASSERT_EQ (engine.state.load(), (int) LoopEngine::playing);
     ASSERT_GT (engine.loopLength.load(), 0);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
@@ -55,10 +58,11 @@ TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
     EXPECT_EQ (harness.status(), "DUB");
     EXPECT_EQ (engine.state.load(), (int) LoopEngine::overdubbing);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFFA500u);
-    harness.runAudio (3);
+    harness.runAudio (blocksBetweenPresses);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY");
     EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
+    harness.runAudio (blocksBetweenPresses);
 
     overdub (harness);
     overdub (harness);
