@@ -43,17 +43,40 @@ namespace
 KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner), audioProcessor (owner)
 {
+    discardStaleLearnEvents();
+    faceplate = loadFaceplate();
+    setSize (editorWidth, editorHeight);
+
+    setUpKnobs();
+    setUpStatusDisplay();
+    setUpEchoStop();
+    setUpButtons();
+    // The pad strip is built here, below the faceplate.
+
+    copyBindingsFromProcessor();
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), defaultLevel), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.inputLevel.load(), defaultLevel), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+
+    keepKeyboardFocusInStandalone();
+    startTimer (16);
+    applyDisplayBrightness();
+    setCaptions();
+    // The standalone program's command-line loop file is opened from here.
+}
+
+void KestovanAudioProcessorEditor::discardStaleLearnEvents()
+{
     // Notes and controllers played while no window existed must neither learn nor fire anything.
     MidiLearnEvent stale;
 
     while (audioProcessor.popLearnEvent (stale))
     {
     }
+}
 
-    faceplate = loadFaceplate();
-
-    setSize (editorWidth, editorHeight);
-
+void KestovanAudioProcessorEditor::setUpKnobs()
+{
     for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
         setUpKnob (*knob);
 
@@ -65,58 +88,81 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     inputLevelKnob.onValueChange = [this] { inputLevelChanged(); };
     brightnessKnob.setValue (knobValueFor (audioProcessor.brightness, defaultLevel), juce::sendNotificationAsync);
     brightnessKnob.onValueChange = [this] { brightnessChanged(); };
+}
 
+void KestovanAudioProcessorEditor::setUpKnob (juce::Slider& knob)
+{
+    addAndMakeVisible (knob);
+
+    if (&knob.getLookAndFeel() != &knobLookAndFeel)
+        knob.setLookAndFeel (&knobLookAndFeel);
+
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (0.0, 1.0, 0.01);
+}
+
+void KestovanAudioProcessorEditor::setUpStatusDisplay()
+{
     addAndMakeVisible (statusDisplay);
     statusDisplay.setJustificationType (juce::Justification::centred);
     statusDisplay.setText ("IDLE", juce::dontSendNotification);
     statusDisplay.setMinimumHorizontalScale (0.25f);
     statusDisplay.setInterceptsMouseClicks (false, false);
+}
 
+void KestovanAudioProcessorEditor::setUpEchoStop()
+{
     addAndMakeVisible (echoStopToggle);
     echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
     echoStopToggle.onClick = [this] { echoStopClicked(); };
     addAndMakeVisible (echoStopCaption);
     echoStopCaption.setJustificationType (juce::Justification::centredLeft);
     echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
+}
 
+void KestovanAudioProcessorEditor::setUpButtons()
+{
     // SAVE LOOP, LOAD LOOP and SLICE are wired by the loop-file and slicer work.
     addAndMakeVisible (saveLoopButton);
     addAndMakeVisible (loadLoopButton);
     addAndMakeVisible (sliceButton);
     sliceButton.setTooltip ("Pick the exact loop out of a sound file, or trim the current loop, so it sits on the beat");
 
-    for (auto* button : { &recPlayButton, &undoButton, &redoButton, &stopButton, &back5Button, &bringBackButton, &clearButton })
+    for (auto* button : transportButtons())
     {
         addAndMakeVisible (button);
         // The editor hears every press on the buttons, so that it can time STOP's.
         button->addMouseListener (this, false);
         button->onClick = [this, button] { transportButtonClicked (button); };
     }
+}
 
-    // The pad strip is built here, below the faceplate.
+std::array<MidiLearnButton*, 7> KestovanAudioProcessorEditor::transportButtons()
+{
+    return { &recPlayButton, &undoButton, &redoButton, &stopButton, &back5Button, &bringBackButton, &clearButton };
+}
 
-    copyBindingsFromProcessor();
-
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), defaultLevel), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.inputLevel.load(), defaultLevel), juce::dontSendNotification);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
-
+void KestovanAudioProcessorEditor::keepKeyboardFocusInStandalone()
+{
     // In the standalone program the computer keys play the looper, so the editor keeps the focus
     // and its controls never take it.
-    if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-    {
-        setWantsKeyboardFocus (true);
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
 
-        for (juce::Component* control : std::initializer_list<juce::Component*> {
-                 &loopLevelKnob, &inputLevelKnob, &brightnessKnob, &saveLoopButton, &loadLoopButton,
-                 &sliceButton, &echoStopToggle, &recPlayButton, &undoButton, &redoButton, &stopButton,
-                 &back5Button, &bringBackButton, &clearButton })
-            control->setWantsKeyboardFocus (false);
-    }
+    setWantsKeyboardFocus (true);
 
-    startTimer (16);
-    applyDisplayBrightness();
+    for (juce::Component* control : std::initializer_list<juce::Component*> {
+             &loopLevelKnob, &inputLevelKnob, &brightnessKnob, &saveLoopButton, &loadLoopButton,
+             &sliceButton, &echoStopToggle })
+        control->setWantsKeyboardFocus (false);
 
+    for (auto* button : transportButtons())
+        button->setWantsKeyboardFocus (false);
+}
+
+void KestovanAudioProcessorEditor::setCaptions()
+{
     saveLoopButton.setButtonText ("SAVE LOOP");
     saveLoopButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     saveLoopButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
@@ -124,8 +170,6 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
     echoStopToggle.setAlpha (1.0f);
     echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
-
-    // The standalone program's command-line loop file is opened from here.
 }
 
 KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
@@ -147,18 +191,6 @@ KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
 }
 
 //==============================================================================================
-void KestovanAudioProcessorEditor::setUpKnob (juce::Slider& knob)
-{
-    addAndMakeVisible (knob);
-
-    if (&knob.getLookAndFeel() != &knobLookAndFeel)
-        knob.setLookAndFeel (&knobLookAndFeel);
-
-    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setRange (0.0, 1.0, 0.01);
-}
-
 void KestovanAudioProcessorEditor::resized()
 {
     namespace Layout = FaceplateLayout;

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -78,7 +79,15 @@ private:
     void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const EngineView&);
     void drawLeds (juce::Graphics&, const EngineView&, juce::uint32 now) const;
 
+    void discardStaleLearnEvents();
+    void setUpKnobs();
     void setUpKnob (juce::Slider&);
+    void setUpStatusDisplay();
+    void setUpEchoStop();
+    void setUpButtons();
+    void keepKeyboardFocusInStandalone();
+    void setCaptions();
+    std::array<MidiLearnButton*, 7> transportButtons();
     void copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button);
     void copyBindingsFromProcessor();
     void loopLevelChanged();
