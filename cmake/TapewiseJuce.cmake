@@ -58,6 +58,13 @@ function(tapewise_configure_juce_library target)
     target_compile_definitions(${target} PRIVATE
         JucePlugin_Build_Standalone=1
         JucePlugin_Build_VST3=1)
+    # The VST3 module must export only its entry points: a host that carries its own copy of the
+    # framework, or another plug-in's copy, would otherwise bind to ours or we to theirs. The
+    # framework hides its own shared-code target the same way.
+    set_target_properties(${target} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN TRUE)
     target_include_directories(${target} INTERFACE
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} INTERFACE
