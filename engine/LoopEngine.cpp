@@ -1,12 +1,157 @@
 #include "LoopEngine.h"
 
+#include <cmath>
+
 LoopEngine::LoopEngine() = default;
 LoopEngine::~LoopEngine() = default;
 
 void LoopEngine::prepare (double newSampleRate, int newBlockSize)
 {
-    sampleRate = newSampleRate > 0 ? newSampleRate : 44100.0;
+    try
+    {
+        prepareBuffers (newSampleRate, newBlockSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A host at a very high rate can ask for more memory than there is; the host must not see
+        // the exception, so the engine stays unprepared and passes the audio through.
+        abandonPreparation();
+    }
+}
+
+void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
+{
+    const double rate = newSampleRate > 0 ? newSampleRate : 44100.0;
+    const int newFadeLength = newSampleRate > 0 ? juce::jlimit (64, 2048, (int) (rate * 0.01)) : 441;
+    const int newCapacity = (int) (rate * 60.0);
+
+    // A host that reports the same rate with a little jitter keeps the loop. Sixty seconds of a
+    // rate a fraction of a hertz off can be a few samples longer, so the loop keeps the geometry
+    // it was built with instead of losing the take over them.
+    const bool loopSurvives = prepared
+                              && std::abs (rate - sampleRate) < 0.5
+                              && newFadeLength == fadeLength
+                              && loopBuffer.getNumSamples() == capacity + fadeLength;
+
+    fadeLength = newFadeLength;
+
+    if (! loopSurvives)
+        capacity = newCapacity;
+
+    sampleRate = rate;
     blockSize = juce::jmax (1, newBlockSize);
-    capacity = (int) (sampleRate * 60.0);
+    minLoopLength = juce::jmax (2 * fadeLength + 2, (int) (sampleRate * 0.05));
+
+    if (! loopSurvives)
+    {
+        const int loopSamples = capacity + fadeLength;
+
+        if (loopBuffer.getNumChannels() != 2 || loopBuffer.getNumSamples() != loopSamples)
+        {
+            // Drop the old loop first so that the old and the new buffer never coexist.
+            loopBuffer = {};
+            allocationCheckpoint();
+            loopBuffer.setSize (2, loopSamples, false, true);
+        }
+        else
+        {
+            loopBuffer.clear();
+        }
+
+        // The audio thread writes the loop through raw pointers and never touches the buffer's
+        // clear flag, which the message thread's copies consult; it stays "holding data".
+        loopBuffer.setNotClear();
+
+        if (echoSource.getNumChannels() != 2 || echoSource.getNumSamples() != capacity)
+        {
+            echoSource = {};
+            allocationCheckpoint();
+            echoSource.setSize (2, capacity, false, true);
+        }
+
+        maxLoopLength.store (capacity);
+    }
+
+    const int rampSteps = (int) std::floor (sampleRate * 0.01);
+    loopLevelRamp.reset (rampSteps);
+    loopLevelRamp.setCurrentAndTargetValue (loopLevel.load());
+    inputLevelRamp.reset (rampSteps);
+    inputLevelRamp.setCurrentAndTargetValue (inputLevel.load());
+
+    // The reverb's gain smoothers jump to their targets when the rate is set but glide towards
+    // them when parameters change, so the parameters go first: otherwise the first Echo Stop
+    // lets the dry loop through while the dry gain glides down to 0.
+    juce::Reverb::Parameters echoParameters;
+    echoParameters.roomSize = 0.8f;
+    echoParameters.damping = 0.7f;
+    echoParameters.wetLevel = 0.16f;
+    echoParameters.dryLevel = 0.0f;
+    echoParameters.width = 0.8f;
+    echoParameters.freezeMode = 0.0f;
+    echoReverb.setParameters (echoParameters);
+    echoReverb.setSampleRate (sampleRate);
+    echoReverb.reset();
+
+    if (echoWet.getNumChannels() != 2 || echoWet.getNumSamples() != blockSize)
+        echoWet.setSize (2, blockSize);
+
+    if (echoDry.getNumChannels() != 2 || echoDry.getNumSamples() != blockSize)
+        echoDry.setSize (2, blockSize);
+
+    inputGains.resize ((size_t) blockSize, 1.0f);
+    loopGains.resize ((size_t) blockSize, 1.0f);
+    undoHistory.reserve (64);
+    redoHistory.reserve (64);
+
+    echoGainStep = 1.0f / (float) (sampleRate * 0.25);
+
+    if (loopSurvives)
+    {
+        if (const int length = loopLength.load(); length > 0)
+        {
+            playPosition.store (playPosition.load() % length);
+            echoReadPosition %= length;
+        }
+    }
+    else
+    {
+        clear();
+    }
+
     prepared = true;
+}
+
+void LoopEngine::abandonPreparation() noexcept
+{
+    loopBuffer = {};
+    echoSource = {};
+    capacity = 0;
+    maxLoopLength.store (0);
+    blockSize = 0;
+    prepared = false;
+
+    loopLength.store (0);
+    recordPosition.store (0);
+    playPosition.store (0);
+    pendingLoopLength = 0;
+    startBlended = false;
+    echoGain = 0.0f;
+    echoFadeDone = false;
+    echoReadPosition = 0;
+
+    undoHistory.clear();
+    redoHistory.clear();
+    finishRequested.store (false);
+    resetRequested.store (false);
+    state.store (idle);
+    changeCount.fetch_add (1);
+}
+
+void LoopEngine::allocationCheckpoint()
+{
+    if (simulatedAllocationFailures > 0)
+    {
+        --simulatedAllocationFailures;
+        throw std::bad_alloc();
+    }
 }

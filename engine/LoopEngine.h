@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 /** The looper core: one stereo loop of at most 60 seconds plus a recorded tail, the five-state
@@ -25,6 +26,16 @@ public:
         playing = 2,
         overdubbing = 3,
         echoStopping = 4
+    };
+
+    /** Where the engine takes its time from: the millisecond clock that stamps every block, the
+        high-resolution clock that times a wait, and the sleep between two looks. Tests replace
+        them so that the waiting rules are decided without sleeping. */
+    struct Clock
+    {
+        std::function<uint32_t()> milliseconds = [] { return juce::Time::getMillisecondCounter(); };
+        std::function<double()> millisecondsHiRes = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        std::function<void (int)> sleep = [] (int ms) { juce::Thread::sleep (ms); };
     };
 
     LoopEngine();
@@ -103,11 +114,36 @@ public:
     std::atomic<bool> echoReverbResetRequested { false };
     std::atomic<int> changeCount { 0 };
 
+    // ---- seams for tests ---------------------------------------------------------------------
+    Clock clock;
+    /** The next this many large allocations (a history snapshot, a buffer sized by prepare)
+        throw std::bad_alloc, since an over-committing system never refuses them for real. */
+    int simulatedAllocationFailures = 0;
+    /** Called on the audio thread between a chunk's look at the state and its look at the reset
+        request, where a message-thread operation may land. */
+    std::function<void()> betweenStateAndResetRead;
+
 private:
+    void prepareBuffers (double newSampleRate, int newBlockSize);
+    void abandonPreparation() noexcept;
+    void allocationCheckpoint();
+
     void processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples);
+    void consumeResetRequest() noexcept;
+    void outputLiveSignal (float* const* channels, int numChannels, const float* const* pad, int from, int to) const noexcept;
+    void recordLiveSignal (float* const* channels, int numChannels, const float* const* pad, int from, int to, int loopStart) noexcept;
+    void processRecording (float* const* channels, int numChannels, const float* const* pad, int numSamples);
+    void processPlaying (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
+    void processOverdubbing (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
+    void processEchoStop (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
     float readLoopSample (int channel, int position, int length) const noexcept;
     void blendTailIntoStart (int length) noexcept;
     void updateLevelRamps (int numSamples) noexcept;
+    float* loopChannel (int channel) const noexcept;
+
+    HistorySnapshot copyOfLoop (int length);
+    void dropOldestUndoEntries();
+    bool stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopEngine)
 };

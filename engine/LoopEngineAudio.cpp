@@ -1,12 +1,378 @@
 #include "LoopEngine.h"
 
-void LoopEngine::process (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*)
+#include <cmath>
+
+namespace
 {
-    lastBlockTime.store (juce::Time::getMillisecondCounter());
+    constexpr float halfPi = 3.1415927f / 2.0f;
+
+    /** The live signal: the input at the input level plus the pads fed into the loop, if any. */
+    inline float liveSample (const float* input, const float* pad, const float* inputGains, int k) noexcept
+    {
+        return input[k] * inputGains[k] + (pad != nullptr ? pad[k] : 0.0f);
+    }
+}
+
+void LoopEngine::process (juce::AudioBuffer<float>& io, const juce::AudioBuffer<float>* padMix)
+{
+    const int numChannels = juce::jmin (io.getNumChannels(), loopBuffer.getNumChannels(), 2);
+    const int numSamples = io.getNumSamples();
+
+    if (numSamples > 0 && numChannels > 0 && blockSize > 0)
+    {
+        const int padChannels = padMix != nullptr ? juce::jmin (padMix->getNumChannels(), numChannels) : 0;
+        const bool usePads = padChannels >= 1 && padMix->getNumSamples() >= numSamples;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int chunk = juce::jmin (blockSize, numSamples - start);
+            float* channels[2] = {};
+            const float* pads[2] = {};
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                channels[c] = io.getWritePointer (c, start);
+
+                if (usePads)
+                    pads[c] = padMix->getReadPointer (juce::jmin (c, padChannels - 1), start);
+            }
+
+            processChunk (channels, numChannels, usePads ? pads : nullptr, chunk);
+        }
+    }
+
+    lastBlockTime.store (clock.milliseconds());
     blockCounter.fetch_add (1);
 }
 
-void LoopEngine::processChunk (float* const*, int, const float* const*, int) {}
-float LoopEngine::readLoopSample (int, int, int) const noexcept { return 0.0f; }
-void LoopEngine::blendTailIntoStart (int) noexcept {}
-void LoopEngine::updateLevelRamps (int) noexcept {}
+void LoopEngine::processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples)
+{
+    // The state is read before the reset request is consumed. The message thread raises the
+    // request before it changes the state (a new take, a clear), so a chunk that sees the new
+    // state has always seen its reset too; the other order could record a fresh take at the old
+    // loop's positions, even close it there, before the reset arrives one chunk later.
+    const int current = state.load();
+
+    if (betweenStateAndResetRead)
+        betweenStateAndResetRead();
+
+    consumeResetRequest();
+
+    updateLevelRamps (numSamples);
+
+    const int length = loopLength.load();
+
+    if ((current == playing || current == overdubbing || current == echoStopping) && length <= 0)
+    {
+        int expected = current;
+        state.compare_exchange_strong (expected, idle);
+        outputLiveSignal (channels, numChannels, pad, 0, numSamples);
+        return;
+    }
+
+    switch (current)
+    {
+        case recording:    processRecording (channels, numChannels, pad, numSamples); break;
+        case playing:      processPlaying (channels, numChannels, pad, numSamples, length); break;
+        case overdubbing:  processOverdubbing (channels, numChannels, pad, numSamples, length); break;
+        case echoStopping: processEchoStop (channels, numChannels, pad, numSamples, length); break;
+        case idle:
+        default:           outputLiveSignal (channels, numChannels, pad, 0, numSamples); break;
+    }
+}
+
+void LoopEngine::consumeResetRequest() noexcept
+{
+    if (! resetRequested.exchange (false))
+        return;
+
+    loopLength.store (0);
+    recordPosition.store (0);
+    playPosition.store (0);
+    echoReadPosition = 0;
+    echoGain = 0.0f;
+    echoFadeDone = false;
+    echoReverb.reset();
+    pendingLoopLength = 0;
+    startBlended = false;
+}
+
+void LoopEngine::outputLiveSignal (float* const* channels, int numChannels, const float* const* pad,
+                                   int from, int to) const noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* padChannel = pad != nullptr ? pad[c] : nullptr;
+
+        for (int k = from; k < to; ++k)
+            channels[c][k] = liveSample (channels[c], padChannel, inputGains.data(), k);
+    }
+}
+
+void LoopEngine::recordLiveSignal (float* const* channels, int numChannels, const float* const* pad,
+                                   int from, int to, int loopStart) noexcept
+{
+    outputLiveSignal (channels, numChannels, pad, from, to);
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::copy (loopChannel (c) + loopStart, channels[c] + from, to - from);
+}
+
+void LoopEngine::processRecording (float* const* channels, int numChannels, const float* const* pad, int numSamples)
+{
+    const int limit = juce::jmax (1, juce::jmin (capacity, maxLoopLength.load()));
+    int r = recordPosition.load();
+
+    if (pendingLoopLength == 0)
+    {
+        if (finishRequested.load() && r >= minLoopLength)
+            pendingLoopLength = r;
+        else if (r + numSamples > limit)
+            pendingLoopLength = limit;
+
+        if (pendingLoopLength != 0)
+            loopLength.store (pendingLoopLength);
+    }
+
+    if (pendingLoopLength == 0)
+    {
+        recordLiveSignal (channels, numChannels, pad, 0, numSamples, r);
+        recordPosition.store (r + numSamples);
+        loopLength.store (r + numSamples);
+        return;
+    }
+
+    const int end = pendingLoopLength;
+    const int tailEnd = end + fadeLength;
+    int used = 0;
+
+    if (r < end)
+    {
+        const int take = juce::jmin (end - r, numSamples);
+        recordLiveSignal (channels, numChannels, pad, 0, take, r);
+        r += take;
+        used = take;
+    }
+
+    if (r >= end && r < tailEnd)
+    {
+        const int tail = juce::jmin (tailEnd - r, numSamples - used);
+        recordLiveSignal (channels, numChannels, pad, used, used + tail, r);
+        r += tail;
+        used += tail;
+    }
+
+    if (r < tailEnd)
+    {
+        outputLiveSignal (channels, numChannels, pad, used, numSamples);
+        recordPosition.store (r);
+        return;
+    }
+
+    loopLength.store (end);
+
+    if (end > 2 * fadeLength)
+        blendTailIntoStart (end);
+
+    pendingLoopLength = 0;
+    finishRequested.store (false);
+    changeCount.fetch_add (1);
+
+    int expected = recording;
+
+    if (state.compare_exchange_strong (expected, playing))
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* padChannel = pad != nullptr ? pad[c] : nullptr;
+
+            for (int k = used; k < numSamples; ++k)
+                channels[c][k] = readLoopSample (c, k - used, end) * loopGains[(size_t) k]
+                                 + liveSample (channels[c], padChannel, inputGains.data(), k);
+        }
+
+        playPosition.store ((numSamples - used) % end);
+    }
+    else
+    {
+        outputLiveSignal (channels, numChannels, pad, used, numSamples);
+        playPosition.store (0);
+    }
+
+    recordPosition.store (r);
+}
+
+void LoopEngine::processPlaying (float* const* channels, int numChannels, const float* const* pad,
+                                 int numSamples, int length) noexcept
+{
+    const int offset = juce::jmax (0, playPosition.load() % length);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* padChannel = pad != nullptr ? pad[c] : nullptr;
+
+        for (int k = 0; k < numSamples; ++k)
+            channels[c][k] = readLoopSample (c, offset + k, length) * loopGains[(size_t) k]
+                             + liveSample (channels[c], padChannel, inputGains.data(), k);
+    }
+
+    playPosition.store ((offset + numSamples) % length);
+}
+
+void LoopEngine::processOverdubbing (float* const* channels, int numChannels, const float* const* pad,
+                                     int numSamples, int length) noexcept
+{
+    const int offset = juce::jmax (0, playPosition.load() % length);
+    const bool hasSeamZone = fadeLength < length;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* padChannel = pad != nullptr ? pad[c] : nullptr;
+        float* loop = loopChannel (c);
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const int index = (offset + k) % length;
+            const float live = liveSample (channels[c], padChannel, inputGains.data(), k);
+
+            // The seam zones hold the crossfade of the loop's ends; writing there would break it,
+            // so input that falls into them is heard but not recorded.
+            const bool inSeamZone = hasSeamZone && (index >= length - fadeLength || (startBlended && index < fadeLength));
+
+            if (inSeamZone)
+            {
+                channels[c][k] = (readLoopSample (c, offset + k, length) + live) * loopGains[(size_t) k];
+            }
+            else
+            {
+                loop[index] += live;
+                channels[c][k] = loop[index] * loopGains[(size_t) k];
+            }
+        }
+    }
+
+    playPosition.store ((offset + numSamples) % length);
+}
+
+void LoopEngine::processEchoStop (float* const* channels, int numChannels, const float* const* pad,
+                                  int numSamples, int length) noexcept
+{
+    if (! echoStopActive.load())
+    {
+        int expected = echoStopping;
+        state.compare_exchange_strong (expected, idle);
+        playPosition.store (0);
+        outputLiveSignal (channels, numChannels, pad, 0, numSamples);
+        return;
+    }
+
+    if (echoReverbResetRequested.exchange (false))
+        echoReverb.reset();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* source = echoSource.getReadPointer (c);
+        float* dry = echoDry.getWritePointer (c);
+        float gain = echoGain;
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            dry[k] = source[(echoReadPosition + k) % length] * loopGains[(size_t) k] * gain;
+            gain = juce::jmax (0.0f, gain - echoGainStep);
+        }
+    }
+
+    echoGain = juce::jmax (0.0f, echoGain - (float) numSamples * echoGainStep);
+
+    if (echoGain == 0.0f)
+        echoFadeDone = true;
+
+    echoReadPosition = (echoReadPosition + numSamples) % length;
+
+    for (int c = 0; c < numChannels; ++c)
+        echoWet.copyFrom (c, 0, echoDry, c, 0, numSamples);
+
+    if (numChannels >= 2)
+        echoReverb.processStereo (echoWet.getWritePointer (0), echoWet.getWritePointer (1), numSamples);
+    else
+        echoReverb.processMono (echoWet.getWritePointer (0), numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* padChannel = pad != nullptr ? pad[c] : nullptr;
+        const float* wet = echoWet.getReadPointer (c);
+
+        for (int k = 0; k < numSamples; ++k)
+            channels[c][k] = liveSample (channels[c], padChannel, inputGains.data(), k) + wet[k];
+    }
+
+    if (echoGain == 0.0f && echoFadeDone)
+    {
+        float peak = 0.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+            peak = juce::jmax (peak, echoWet.getMagnitude (c, 0, numSamples));
+
+        if (peak < 0.001f)
+        {
+            int expected = echoStopping;
+            state.compare_exchange_strong (expected, idle);
+            echoReverb.reset();
+            echoFadeDone = false;
+            echoReadPosition = 0;
+        }
+    }
+}
+
+float LoopEngine::readLoopSample (int channel, int position, int length) const noexcept
+{
+    const float* loop = loopBuffer.getReadPointer (channel);
+    const int i = position % length;
+
+    if (! startBlended && 2 * fadeLength < length && i >= length - fadeLength)
+    {
+        const int j = i + fadeLength - length;
+        const float angle = (float) j / (float) fadeLength * halfPi;
+        return std::sin (angle) * loop[j] + std::cos (angle) * loop[i];
+    }
+
+    return loop[i];
+}
+
+void LoopEngine::blendTailIntoStart (int length) noexcept
+{
+    if (2 * fadeLength >= length)
+        return;
+
+    for (int c = 0; c < loopBuffer.getNumChannels(); ++c)
+    {
+        float* loop = loopChannel (c);
+
+        for (int k = 0; k < fadeLength; ++k)
+        {
+            const float angle = (float) k / (float) fadeLength * halfPi;
+            loop[k] = std::cos (angle) * loop[length + k] + std::sin (angle) * loop[k];
+        }
+    }
+
+    startBlended = true;
+}
+
+void LoopEngine::updateLevelRamps (int numSamples) noexcept
+{
+    loopLevelRamp.setTargetValue (loopLevel.load());
+    inputLevelRamp.setTargetValue (inputLevel.load());
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        inputGains[(size_t) k] = inputLevelRamp.getNextValue();
+        loopGains[(size_t) k] = loopLevelRamp.getNextValue();
+    }
+}
+
+float* LoopEngine::loopChannel (int channel) const noexcept
+{
+    // The buffer stays marked as holding data from prepare on; writing through the read pointer
+    // leaves its clear flag alone, which the message thread consults while the audio thread runs.
+    return const_cast<float*> (loopBuffer.getReadPointer (channel));
+}

@@ -1,6 +1,12 @@
 #include "engine/KestovanAudioProcessor.h"
 
+#include "fixtures/PadLoadWatch.h"
+#include "fixtures/TemporaryFolder.h"
+#include "fixtures/WavFixtures.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -238,4 +244,113 @@ TEST (PluginState, PadElementsOutsideTheEightPadsAreIgnored)
         EXPECT_EQ (processor.padKeys[(size_t) i], i == 2 ? 4 : 0);
 
     EXPECT_EQ (processor.padMidi[2].load(), -7);   // stored as read
+}
+
+TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
+{
+    TemporaryFolder folder;
+    juce::AudioBuffer<float> tone (1, 441);
+    tone.clear();
+    tone.setSample (0, 10, 0.5f);
+
+    const auto kick = folder.getFile ("Kick 01.wav");
+    const auto textFile = folder.getFile ("notes.txt");
+    const auto fifo = folder.getFile ("pipe.wav");
+    ASSERT_TRUE (WavFixtures::write (kick, tone, 44100.0));
+    ASSERT_TRUE (WavFixtures::write (textFile, tone, 44100.0));   // audio inside, wrong extension
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto absent = folder.getFile ("absent.wav").getFullPathName();
+
+    PadLoadWatch watch;
+    KestovanAudioProcessor processor;
+    watch.attach (processor.pads);
+    processor.prepareToPlay (44100.0, 64);
+
+    for (int pad = 0; pad < 2; ++pad)
+        ASSERT_TRUE (loadPadAndWait (processor.pads, watch, pad, kick.getFullPathName()));
+
+    juce::String state = "<KestovanState><Pads>";
+    const juce::String files[] = { "", "relative/Kick 01.wav", kick.getFullPathName(), absent,
+                                   fifo.getFullPathName(), textFile.getFullPathName(), "/dev/zero" };
+
+    for (int pad = 0; pad < 7; ++pad)
+        state << "<Pad index=\"" << pad << "\" file=\"" << files[pad] << "\"/>";
+
+    restore (processor, state + "</Pads></KestovanState>");
+    ASSERT_TRUE (watch.waitForFinishedJobs (3));   // the two loads above and the kick: nothing else is worth a job
+
+    const struct { int pad; const char* status; bool hasSample; bool keepsPath; } expected[] = {
+        { 0, "", false, false },          // empty: cleared
+        { 1, "", false, false },          // relative: cleared
+        { 2, "", true, true },
+        { 3, "missing", false, true },
+        { 4, "missing", false, true },    // a FIFO is never opened
+        { 5, "missing", false, true },
+        { 6, "missing", false, true },    // nor a device
+    };
+
+    for (const auto& e : expected)
+    {
+        const auto info = processor.pads.getPadInfo (e.pad);
+        EXPECT_EQ (info.status, e.status) << e.pad;
+        EXPECT_EQ (info.hasSample, e.hasSample) << e.pad;
+        EXPECT_EQ (info.path, e.keepsPath ? files[e.pad] : juce::String()) << e.pad;
+        EXPECT_FALSE (info.loading) << e.pad;
+    }
+
+    EXPECT_EQ (watch.count (PadLoadStage::started, fifo.getFullPathName()), 0);
+    EXPECT_EQ (watch.count (PadLoadStage::started, "/dev/zero"), 0);
+}
+
+TEST (PluginState, OnlyTheLastPadElementOfAnIndexStartsALoad)
+{
+    TemporaryFolder folder;
+    juce::AudioBuffer<float> tone (2, 100);
+    tone.clear();
+    const auto first = folder.getFile ("first.wav");
+    const auto second = folder.getFile ("second.wav");
+    ASSERT_TRUE (WavFixtures::write (first, tone, 48000.0));
+    ASSERT_TRUE (WavFixtures::write (second, tone, 48000.0));
+
+    PadLoadWatch watch;
+    KestovanAudioProcessor processor;
+    watch.attach (processor.pads);
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::String state = "<KestovanState><Pads>";
+
+    for (int i = 0; i < 20; ++i)
+        state << "<Pad index=\"4\" gain=\"0.5\" file=\"" << first.getFullPathName() << "\"/>";
+
+    state << "<Pad index=\"4\" gain=\"0.25\" key=\"70\" file=\"" << second.getFullPathName() << "\"/>";
+    restore (processor, state + "</Pads></KestovanState>");
+    ASSERT_TRUE (watch.waitForFinishedJobs (1));
+
+    EXPECT_EQ (watch.count (PadLoadStage::started, first.getFullPathName()), 0);
+    EXPECT_EQ (watch.count (PadLoadStage::started, second.getFullPathName()), 1);
+    EXPECT_EQ (processor.pads.getPadInfo (4).path, second.getFullPathName());
+    EXPECT_FLOAT_EQ (processor.pads.getPadGain (4), 0.25f);
+    EXPECT_EQ (processor.padKeys[4], 70);
+}
+
+TEST (PluginState, PadsWithoutAnElementKeepTheirSound)
+{
+    TemporaryFolder folder;
+    juce::AudioBuffer<float> tone (2, 100);
+    tone.clear();
+    const auto snare = folder.getFile ("Snare.wav");
+    ASSERT_TRUE (WavFixtures::write (snare, tone, 48000.0));
+
+    PadLoadWatch watch;
+    KestovanAudioProcessor processor;
+    watch.attach (processor.pads);
+    processor.prepareToPlay (48000.0, 64);
+    ASSERT_TRUE (loadPadAndWait (processor.pads, watch, 6, snare.getFullPathName()));
+
+    restore (processor, "<KestovanState><Pads level=\"0.5\"><Pad index=\"0\"/></Pads></KestovanState>");
+
+    const auto info = processor.pads.getPadInfo (6);
+    EXPECT_TRUE (info.hasSample);
+    EXPECT_EQ (info.name, "Snare");
+    EXPECT_EQ (watch.getFinishedJobs(), 1);
 }

@@ -1,0 +1,521 @@
+#include "fixtures/LoopEngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr float halfPi = 3.1415927f / 2.0f;
+
+    /** An engine at a low rate (fade 64, shortest take 200, capacity 240,000) on a fake clock. */
+    class LoopEngineAudio : public testing::Test
+    {
+    protected:
+        void prepare (double rate, int blockSize)
+        {
+            time.attachTo (engine);
+            engine.prepare (rate, blockSize);
+        }
+
+        void SetUp() override { prepare (4000.0, 50); }
+
+        /** Installs a loop of the test signal and plays it. */
+        void playLoop (int length, bool blended)
+        {
+            engine.installLoop (makeEngineBuffer (2, length, engineTestSignal), length, blended, {}, {});
+            engine.play();
+        }
+
+        /** What the unblended loop sounds like at a position: its end fades into its start. */
+        float seamed (int channel, int position, int length) const
+        {
+            const int fade = engine.fadeLength;
+            const int i = position % length;
+            const float sample = engineTestSignal (channel, i);
+
+            if (i < length - fade)
+                return sample;
+
+            const int j = i + fade - length;
+            const float angle = (float) j / (float) fade * halfPi;
+            return std::sin (angle) * engineTestSignal (channel, j) + std::cos (angle) * sample;
+        }
+
+        LoopEngine engine;
+        FakeEngineClock time;
+        EngineFeeder feeder { engine };
+    };
+
+    struct CloseCase
+    {
+        double rate;
+        int blockSize;
+        int pressAfter;     // samples recorded before REC/PLAY
+        int expectedLength; // where the take closes
+    };
+}
+
+TEST_F (LoopEngineAudio, ProcessBeforePrepareOrWithoutSamplesLeavesTheAudioAndStampsTheBlock)
+{
+    LoopEngine unprepared;
+    FakeEngineClock unpreparedTime;
+    unpreparedTime.attachTo (unprepared);
+    unpreparedTime.milliseconds = 777;
+
+    auto io = makeEngineBuffer (2, 64, engineTestSignal);
+    unprepared.process (io, nullptr);
+    juce::AudioBuffer<float> empty (2, 0);
+    unprepared.process (empty, nullptr);
+
+    EXPECT_EQ (io.getSample (1, 63), engineTestSignal (1, 63));
+    EXPECT_EQ (unprepared.blockCounter.load(), 2);
+    EXPECT_EQ (unprepared.lastBlockTime.load(), 777u);
+}
+
+TEST_F (LoopEngineAudio, IdleMonitorsTheInputAtItsLevelPlusThePads)
+{
+    engine.inputLevel = 0.5f;
+    prepare (4000.0, 50);
+
+    // A mono pad mix feeds both channels; one that is shorter than the block is left out.
+    auto pads = makeEngineBuffer (1, 100, [] (int, int k) { return (float) k / 1024.0f; });
+    auto out = feeder.feed (100, 2, 100, &pads);
+    juce::AudioBuffer<float> shortPads (1, 99);
+    shortPads.clear();
+    shortPads.setSample (0, 0, 1.0f);
+    auto outWithout = feeder.feed (100, 2, 100, &shortPads);
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 100; ++k)
+        {
+            ASSERT_EQ (out.getSample (c, k), engineTestSignal (c, k) * 0.5f + (float) k / 1024.0f);
+            ASSERT_EQ (outWithout.getSample (c, k), engineTestSignal (c, 100 + k) * 0.5f);
+        }
+}
+
+TEST_F (LoopEngineAudio, RecordsTheTakeInHostBlocksLargerThanTheChunk)
+{
+    engine.startRecording();
+    feeder.feed (130, 2, 130);  // three chunks of at most 50
+
+    EXPECT_EQ (engine.state.load(), LoopEngine::recording);
+    EXPECT_EQ (engine.loopLength.load(), 130);
+    EXPECT_EQ (engine.recordPosition.load(), 130);
+
+    for (int k = 0; k < 130; ++k)
+        ASSERT_EQ (engine.loopBuffer.getSample (1, k), engineTestSignal (1, k));
+}
+
+TEST (LoopEngineTake, RecPlayClosesTheTakeAtTheFirstChunkBoundaryPastTheShortestTake)
+{
+    const CloseCase cases[] = {
+        { 4000.0, 50, 100, 200 },    // boundary exactly at the shortest take
+        { 4000.0, 64, 64, 256 },     // 192 is still too short
+        { 4000.0, 50, 350, 350 },    // long enough: closes where REC/PLAY found it
+        { 44100.0, 512, 1024, 2560 } // pressed after ~1,000 samples, closes past 2,205
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (expected.pressAfter);
+        EngineRig rig (expected.rate, expected.blockSize);
+        auto& engine = rig.engine;
+        auto& feeder = rig.feeder;
+
+        engine.startRecording();
+        feeder.feed (expected.pressAfter);
+        engine.play();
+
+        while (engine.state.load() == LoopEngine::recording && feeder.fed < 10 * expected.expectedLength)
+            feeder.feed (expected.blockSize);
+
+        EXPECT_EQ (engine.state.load(), LoopEngine::playing);
+        EXPECT_EQ (engine.loopLength.load(), expected.expectedLength);
+        EXPECT_FALSE (engine.finishRequested.load());
+        EXPECT_TRUE (engine.startBlended);
+        EXPECT_EQ (engine.recordPosition.load(), expected.expectedLength + engine.fadeLength);
+    }
+}
+
+TEST_F (LoopEngineAudio, ClosingATakeBlendsItsTailIntoItsStartAndPlaysOnInTheSameChunk)
+{
+    const int changes = engine.changeCount.load();
+    engine.startRecording();
+    feeder.feed (150);
+    engine.play();
+
+    // The take closes at 200; its 64-sample tail ends 14 samples into the chunk at 250, and the
+    // other 36 samples of that chunk already play the loop from its start.
+    feeder.feed (100);
+    EXPECT_EQ (engine.state.load(), LoopEngine::recording);
+    EXPECT_EQ (engine.loopLength.load(), 200);
+    auto out = feeder.feed (50);
+
+    ASSERT_EQ (engine.state.load(), LoopEngine::playing);
+    EXPECT_EQ (engine.loopLength.load(), 200);
+    EXPECT_EQ (engine.recordPosition.load(), 264);
+    EXPECT_EQ (engine.playPosition.load(), 36);
+    EXPECT_EQ (engine.changeCount.load(), changes + 2);
+    EXPECT_TRUE (engine.startBlended);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < 64; ++k)
+        {
+            const float angle = (float) k / 64.0f * halfPi;
+            const float blended = std::cos (angle) * engineTestSignal (c, 200 + k) + std::sin (angle) * engineTestSignal (c, k);
+            ASSERT_FLOAT_EQ (engine.loopBuffer.getSample (c, k), blended) << k;
+            ASSERT_EQ (engine.loopBuffer.getSample (c, 200 + k), engineTestSignal (c, 200 + k));
+        }
+
+        for (int k = 64; k < 200; ++k)
+            ASSERT_EQ (engine.loopBuffer.getSample (c, k), engineTestSignal (c, k));
+
+        // The wrap continues the recorded signal: position 0 holds the first tail sample.
+        EXPECT_EQ (engine.loopBuffer.getSample (c, 0), engineTestSignal (c, 200));
+
+        for (int k = 0; k < 14; ++k)
+            ASSERT_EQ (out.getSample (c, k), engineTestSignal (c, 250 + k));
+
+        for (int k = 14; k < 50; ++k)
+            ASSERT_EQ (out.getSample (c, k), engine.loopBuffer.getSample (c, k - 14) + engineTestSignal (c, 250 + k));
+    }
+
+    // A blended loop plays plainly, seam included.
+    out = feeder.feed (200);
+    for (int k = 0; k < 200; ++k)
+        ASSERT_EQ (out.getSample (0, k), engine.loopBuffer.getSample (0, (36 + k) % 200) + engineTestSignal (0, 300 + k));
+}
+
+TEST (LoopEngineTake, ATakeClosesByItselfAtTheLengthLimitWithNoInputDropped)
+{
+    struct LimitCase { double rate; int blockSize; double maxSeconds; int limit; };
+    const LimitCase cases[] = {
+        { 4000.0, 77, 60.0, 240000 },
+        { 44100.0, 512, 60.0, 2646000 },
+        { 4000.0, 77, 1.0, 4000 },  // a limit below the capacity
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (expected.limit);
+        EngineRig rig (expected.rate, expected.blockSize);
+        auto& engine = rig.engine;
+        auto& feeder = rig.feeder;
+        engine.setMaxLoopSeconds (expected.maxSeconds);
+        const int fade = engine.fadeLength;
+
+        engine.startRecording();
+
+        while (engine.state.load() == LoopEngine::recording && feeder.fed < expected.limit + 4 * fade)
+            feeder.feed (expected.blockSize);
+
+        ASSERT_EQ (engine.state.load(), LoopEngine::playing);
+        EXPECT_EQ (engine.loopLength.load(), expected.limit);
+        EXPECT_EQ (engine.recordPosition.load(), expected.limit + fade);
+        EXPECT_EQ (engine.playPosition.load(), (feeder.fed - expected.limit - fade) % expected.limit);
+
+        for (int c = 0; c < 2; ++c)
+            for (int k = fade; k < expected.limit + fade; ++k)
+                ASSERT_EQ (engine.loopBuffer.getSample (c, k), engineTestSignal (c, k)) << k;
+    }
+}
+
+TEST_F (LoopEngineAudio, AnUnblendedLoopFadesItsEndIntoItsStart)
+{
+    playLoop (1000, false);
+    auto out = feeder.feed (2000);
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2000; ++k)
+            ASSERT_FLOAT_EQ (out.getSample (c, k), seamed (c, k, 1000) + engineTestSignal (c, k)) << k;
+
+    EXPECT_EQ (engine.playPosition.load(), 0);
+}
+
+TEST_F (LoopEngineAudio, ShortOrBlendedLoopsPlayPlainly)
+{
+    for (const auto& [length, blended] : { std::pair { 128, false }, std::pair { 129, true }, std::pair { 1000, true } })
+    {
+        SCOPED_TRACE (length);
+        playLoop (length, blended);
+        const int start = feeder.fed;
+        auto out = feeder.feed (300);
+
+        for (int k = 0; k < 300; ++k)
+            ASSERT_EQ (out.getSample (1, k), engineTestSignal (1, k % length) + engineTestSignal (1, start + k)) << k;
+    }
+}
+
+TEST_F (LoopEngineAudio, ATakeStoppedBeforeItClosedPlaysWithTheEndCrossfade)
+{
+    engine.echoStopActive = false;
+    engine.startRecording();
+    feeder.feed (1000);
+    engine.stop();
+    feeder.feed (50);
+
+    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
+    EXPECT_EQ (engine.loopLength.load(), 1000);
+    EXPECT_FALSE (engine.startBlended);
+
+    engine.play();
+    const int start = feeder.fed;
+    auto out = feeder.feed (1000);
+
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_FLOAT_EQ (out.getSample (0, k), seamed (0, k, 1000) + engineTestSignal (0, start + k)) << k;
+}
+
+TEST_F (LoopEngineAudio, OverdubAddsTheInputOutsideTheSeamZonesAndPlaysAtTheLoopLevel)
+{
+    for (const bool blended : { false, true })
+    {
+        SCOPED_TRACE (blended);
+        engine.loopLevel = 0.5f;
+        prepare (4000.0, 50);
+        playLoop (1000, blended);
+        engine.startOverdub();
+        const int start = feeder.fed;
+        auto out = feeder.feed (1000);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 1000; ++i)
+            {
+                const float loop = engineTestSignal (c, i);
+                const float live = engineTestSignal (c, start + i);
+                const bool inSeam = i >= 1000 - 64 || (blended && i < 64);
+
+                if (inSeam)
+                {
+                    // The end fades into the start as it was overdubbed earlier in this cycle.
+                    const float angle = (float) (i - 936) / 64.0f * halfPi;
+                    const float heard = blended ? loop
+                                                : std::sin (angle) * engine.loopBuffer.getSample (c, i - 936) + std::cos (angle) * loop;
+                    ASSERT_EQ (engine.loopBuffer.getSample (c, i), loop) << i;
+                    ASSERT_FLOAT_EQ (out.getSample (c, i), (heard + live) * 0.5f) << i;
+                }
+                else
+                {
+                    ASSERT_EQ (engine.loopBuffer.getSample (c, i), loop + live) << i;
+                    ASSERT_EQ (out.getSample (c, i), (loop + live) * 0.5f) << i;
+                }
+            }
+
+        EXPECT_EQ (engine.playPosition.load(), 0);
+        engine.loopLevel = 1.0f;
+    }
+}
+
+TEST_F (LoopEngineAudio, AOneChannelHostRecordsAndPlaysTheFirstLoopChannelOnly)
+{
+    engine.startRecording();
+    feeder.feed (300, 1);
+    engine.play();
+    feeder.feed (200, 1);
+    ASSERT_EQ (engine.state.load(), LoopEngine::playing);
+
+    for (int k = 64; k < 300; ++k)
+    {
+        ASSERT_EQ (engine.loopBuffer.getSample (0, k), engineTestSignal (0, k));
+        ASSERT_EQ (engine.loopBuffer.getSample (1, k), 0.0f);
+    }
+
+    const int position = engine.playPosition.load();
+    auto out = feeder.feed (100, 1);
+    for (int k = 0; k < 100; ++k)
+        ASSERT_EQ (out.getSample (0, k), engine.loopBuffer.getSample (0, (position + k) % 300) + engineTestSignal (0, feeder.fed - 100 + k));
+}
+
+TEST_F (LoopEngineAudio, PlayingWithoutALoopFallsBackToIdleWithinOneChunk)
+{
+    for (const auto start : { LoopEngine::playing, LoopEngine::overdubbing, LoopEngine::echoStopping })
+    {
+        SCOPED_TRACE ((int) start);
+        playLoop (1000, true);
+        feeder.feed (100);
+        engine.clear();
+        engine.state = start;
+
+        auto out = feeder.feed (50);
+
+        EXPECT_EQ (engine.state.load(), LoopEngine::idle);
+        EXPECT_EQ (engine.loopLength.load(), 0);
+        EXPECT_EQ (out.getSample (1, 17), engineTestSignal (1, feeder.fed - 50 + 17));
+    }
+}
+
+TEST_F (LoopEngineAudio, ARecPressLandingAsAChunkStartsRecordsFromTheStartOfTheLoop)
+{
+    // The old loop filled the capacity, so a take recorded at its stale positions would close
+    // at once and turn the new take into playback of the old loop.
+    engine.echoStopActive = false;
+    engine.startRecording();
+    while (engine.state.load() == LoopEngine::recording)
+        feeder.feed (50);
+    engine.stop();
+    ASSERT_EQ (engine.loopLength.load(), engine.capacity);
+
+    bool pressed = false;
+    engine.betweenStateAndResetRead = [this, &pressed]
+    {
+        if (! pressed)
+            engine.startRecording();
+
+        pressed = true;
+    };
+    feeder.feed (50);
+    const int takeStart = feeder.fed;
+    feeder.feed (300);
+
+    EXPECT_EQ (engine.state.load(), LoopEngine::recording);
+    EXPECT_EQ (engine.loopLength.load(), 300);
+    for (int k = 0; k < 300; ++k)
+        ASSERT_EQ (engine.loopBuffer.getSample (0, k), engineTestSignal (0, takeStart + k));
+}
+
+TEST_F (LoopEngineAudio, LevelRampsFollowTheKnobsOverTenMilliseconds)
+{
+    for (const auto& [rate, steps] : { std::pair { 4000.0, 40 }, std::pair { 44100.0, 441 } })
+    {
+        SCOPED_TRACE (rate);
+        engine.loopLevel = 1.0f;
+        engine.inputLevel = 1.0f;
+        prepare (rate, 16);
+
+        engine.loopLevel = 0.0f;
+        engine.inputLevel = 0.5f;
+
+        // The ramp runs on across chunks; the last chunk's gains hold its final steps.
+        for (int done = 0; done < steps - 8; done += 16)
+        {
+            feeder.feed (16);
+            const int first = done + 1;
+            for (int k = 0; k < 16; ++k)
+            {
+                const int step = juce::jmin (steps, first + k);
+                ASSERT_NEAR (engine.loopGains[(size_t) k], 1.0f - (float) step / (float) steps, 1.0e-4f);
+                ASSERT_NEAR (engine.inputGains[(size_t) k], 1.0f - 0.5f * (float) step / (float) steps, 1.0e-4f);
+            }
+        }
+
+        feeder.feed (steps);
+        EXPECT_EQ (engine.loopGains.back(), 0.0f);
+        EXPECT_EQ (engine.inputGains.back(), 0.5f);
+    }
+}
+
+TEST_F (LoopEngineAudio, EchoStopSoundsOnlyTheReverbOfTheFadingLoop)
+{
+    // A fresh engine: the reverb's first use must not let the dry loop through.
+    EngineRig rig (44100.0, 256);
+    auto& fresh = rig.engine;
+    auto& freshFeeder = rig.feeder;
+    auto constant = makeEngineBuffer (2, 44100, [] (int, int) { return 0.5f; });
+    ASSERT_TRUE (fresh.setLoop (constant, 44100));
+    fresh.play();
+    freshFeeder.feedSilence (1000);
+    fresh.stop();
+    ASSERT_EQ (fresh.state.load(), LoopEngine::echoStopping);
+    EXPECT_EQ (fresh.echoReadPosition, 1000);
+
+    // Until the shortest comb delay of the reverb has passed, nothing at all sounds.
+    auto out = freshFeeder.feedSilence (512);
+    EXPECT_LT (out.getMagnitude (0, 512), 1.0e-6f);
+    out = freshFeeder.feedSilence (4096);
+    EXPECT_GT (out.getMagnitude (0, 4096), 0.01f);
+}
+
+TEST_F (LoopEngineAudio, EchoStopFadesTheLoopOutOverAQuarterSecondAndEndsWhenTheTailDiesDown)
+{
+    prepare (4000.0, 50);
+    engine.loopLevel = 1.0f;
+    playLoop (1000, true);
+    feeder.feedSilence (300);
+    engine.stop();
+
+    // Echo Stop starts where playback was and copies the loop before the reverb sees it.
+    EXPECT_EQ (engine.echoReadPosition, 300);
+    EXPECT_EQ (engine.echoGain, 1.0f);
+    EXPECT_TRUE (engine.echoReverbResetRequested.load());
+
+    // The faded loop falls linearly to silence within 1,000 samples (250 ms); rounding may
+    // leave a trace of gain for one more chunk.
+    const float step = engine.echoGainStep;
+    int fed = 0;
+
+    while (! engine.echoFadeDone && fed < 2000)
+    {
+        feeder.feedSilence (50);
+        for (int k = 0; k < 50; ++k)
+        {
+            const float gain = juce::jmax (0.0f, 1.0f - (float) (fed + k) * step);
+            ASSERT_NEAR (engine.echoDry.getSample (1, k), engineTestSignal (1, (300 + fed + k) % 1000) * gain, 1.0e-5f) << fed + k;
+        }
+        fed += 50;
+        ASSERT_EQ (engine.state.load(), LoopEngine::echoStopping);
+    }
+
+    EXPECT_LE (fed, 1050);
+    EXPECT_EQ (engine.echoGain, 0.0f);
+
+    // It turns idle with the first chunk whose reverb output peaks below 0.001.
+    float lastPeak = 1.0f;
+    while (engine.state.load() == LoopEngine::echoStopping && fed < 400000)
+    {
+        ASSERT_GE (lastPeak, 0.001f);
+        lastPeak = feeder.feedSilence (50).getMagnitude (0, 50);
+        fed += 50;
+    }
+
+    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
+    EXPECT_LT (lastPeak, 0.001f);
+    EXPECT_FALSE (engine.echoFadeDone);
+    EXPECT_EQ (engine.echoReadPosition, 0);
+    EXPECT_EQ (engine.loopLength.load(), 1000);
+    EXPECT_EQ (engine.loopBuffer.getSample (0, 123), engineTestSignal (0, 123));
+}
+
+TEST_F (LoopEngineAudio, EchoStopRingsOverTheLiveInput)
+{
+    playLoop (1000, true);
+    feeder.feed (100);
+    engine.stop();
+    const int start = feeder.fed;
+    auto out = feeder.feed (50);
+
+    for (int k = 0; k < 50; ++k)
+        ASSERT_EQ (out.getSample (0, k), engineTestSignal (0, start + k) + engine.echoWet.getSample (0, k));
+}
+
+TEST_F (LoopEngineAudio, TurningEchoStopOffEndsTheTailAtOnce)
+{
+    playLoop (1000, true);
+    feeder.feed (300);
+    engine.stop();
+    feeder.feed (100);
+
+    engine.echoStopActive = false;
+    const int start = feeder.fed;
+    auto out = feeder.feed (50);
+
+    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
+    EXPECT_EQ (engine.playPosition.load(), 0);
+    for (int k = 0; k < 50; ++k)
+        ASSERT_EQ (out.getSample (1, k), engineTestSignal (1, start + k));
+}
+
+TEST_F (LoopEngineAudio, EchoStopOfAMonoHostUsesTheMonoReverb)
+{
+    engine.startRecording();
+    feeder.feed (300, 1);
+    engine.play();
+    feeder.feed (200, 1);
+    engine.stop();
+    ASSERT_EQ (engine.state.load(), LoopEngine::echoStopping);
+
+    auto out = feeder.feedSilence (4000, 1);
+    EXPECT_TRUE (std::isfinite (out.getMagnitude (0, 4000)));
+    EXPECT_GT (out.getMagnitude (0, 4000), 0.001f);
+}
