@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoadedLoop.h"
+#include "LoopEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,7 +26,7 @@ namespace LoopFileFormat
     constexpr juce::int64 maxFileBytes = std::numeric_limits<int>::max();
 
     /** The live history's byte cap, applied to the entries of a file while it is read. */
-    constexpr juce::int64 historyByteCap = (juce::int64) 1 << 32;
+    constexpr juce::int64 historyByteCap = LoopEngine::historyByteCap;
 
     /** Elements nest three deep in a loop file; deeper text is refused before parsing. */
     constexpr int maxElementDepth = 16;
