@@ -2,6 +2,8 @@
 #include "fixtures/AllocationProbe.h"
 #include "fixtures/AudioFileFixtures.h"
 
+#include "fixtures/AudioBuffers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,13 +27,7 @@ namespace
     /** `frames` frames of `channels` channels, sample value(channel, frame). */
     juce::AudioBuffer<float> audioOf (int channels, int frames, const std::function<float (int, int)>& value)
     {
-        juce::AudioBuffer<float> audio (channels, frames);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                audio.setSample (c, i, value (c, i));
-
-        return audio;
+        return makeAudio (channels, frames, [&value] (int frame, int channel) { return value (channel, frame); });
     }
 
     float ramp (int channel, int frame) { return (float) ((frame % 512) - 256) / 512.0f * (channel == 0 ? 1.0f : -0.5f); }
