@@ -1,8 +1,11 @@
 #include "AudioFileReading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
@@ -30,12 +33,13 @@ namespace
     {
         bool littleEndian;
         bool padByLength;                 // RIFF pads odd lengths; AIFF pads odd positions
-        juce::StringArray bufferedChunks; // chunks the framework copies into a buffer of the stated size
+        std::vector<std::string> bufferedChunks; // chunks the framework copies into a buffer of the stated size
     };
 
     std::optional<ChunkLayout> chunkLayoutOf (const char* head)
     {
-        const auto id = juce::String (head, 4), form = juce::String (head + 8, 4);
+        // Four raw bytes of the file, not text: compared as bytes.
+        const std::string id (head, 4), form (head + 8, 4);
 
         if ((id == "RIFF" || id == "RF64") && form == "WAVE")
             return ChunkLayout { true, true, { "bext", "smpl", "inst", "INST", "cue " } };
@@ -75,7 +79,7 @@ namespace
             if (! in.setPosition (position) || in.read (header, 8) != 8)
                 return true;
 
-            const auto type = juce::String (header, 4);
+            const std::string type (header, 4);
             auto length = (juce::int64) (layout->littleEndian ? juce::ByteOrder::littleEndianInt (header + 4)
                                                                 : juce::ByteOrder::bigEndianInt (header + 4));
 
@@ -89,7 +93,9 @@ namespace
                 length = rf64DataLength;
             }
 
-            if (layout->bufferedChunks.contains (type) && position + 8 + length > fileSize)
+            const auto& buffered = layout->bufferedChunks;
+
+            if (std::find (buffered.begin(), buffered.end(), type) != buffered.end() && position + 8 + length > fileSize)
                 return false;
 
             auto next = position + 8 + length;

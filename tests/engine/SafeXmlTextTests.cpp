@@ -5,7 +5,7 @@
 TEST (SafeXmlText, PassesPlainMarkupAsTheFrameworkWritesIt)
 {
     juce::XmlElement root ("Root");
-    root.setAttribute ("text", "a < b & \"c\" > d\r\n\t\xc3\xa9");
+    root.setAttribute ("text", juce::String::fromUTF8 ("a < b & \"c\" > d\r\n\t\xc3\xa9"));
     auto* child = root.createNewChildElement ("Child");
     child->addTextElement ("some & text < here");
     child->createNewChildElement ("Leaf")->setAttribute ("n", 1);
