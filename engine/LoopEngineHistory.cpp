@@ -2,8 +2,6 @@
 
 namespace
 {
-    constexpr uint64_t historyByteCap = uint64_t { 1 } << 32;
-
     uint64_t bytesOf (const HistorySnapshot& snapshot) noexcept
     {
         return (uint64_t) juce::jmax (0, snapshot.audio.getNumChannels())
@@ -30,6 +28,15 @@ namespace
         HistorySnapshot newest = std::move (history.back());
         history.pop_back();
         return newest;
+    }
+
+    /** Reads the loop while the audio thread may still play or overdub it: the copy takes what is
+        there at the moment of the stop. A function of its own, so that the race checker can be
+        told about this read alone. */
+    void copyLoopForEchoStop (juce::AudioBuffer<float>& echoSource, const juce::AudioBuffer<float>& loop, int length)
+    {
+        for (int c = 0; c < juce::jmin (loop.getNumChannels(), echoSource.getNumChannels()); ++c)
+            echoSource.copyFrom (c, 0, loop, c, 0, length);
     }
 }
 
@@ -134,8 +141,7 @@ void LoopEngine::stop()
 
     // The echo fields belong to the audio thread; they are written before the state hands them
     // over.
-    for (int c = 0; c < juce::jmin (loopBuffer.getNumChannels(), echoSource.getNumChannels()); ++c)
-        echoSource.copyFrom (c, 0, loopBuffer, c, 0, length);
+    copyLoopForEchoStop (echoSource, loopBuffer, length);
 
     echoGain = 1.0f;
     echoFadeDone = false;
@@ -295,12 +301,12 @@ void LoopEngine::trimHistory()
     for (const auto& snapshot : redoHistory)
         total += bytesOf (snapshot);
 
-    if (total <= historyByteCap)
+    if (total <= (uint64_t) historyByteCap)
         return;
 
     size_t dropped = 0;
 
-    while (undoHistory.size() - dropped > 1 && total > historyByteCap)
+    while (undoHistory.size() - dropped > 1 && total > (uint64_t) historyByteCap)
         total -= bytesOf (undoHistory[dropped++]);
 
     undoHistory.erase (undoHistory.begin(), undoHistory.begin() + (std::ptrdiff_t) dropped);
