@@ -79,3 +79,27 @@ TEST_F (Vst3Bundle, OffersTheHostNothingToAutomateButTheFrameworksBypass)
         EXPECT_FALSE (parameter->isAutomatable()) << parameter->getName (64);
     }
 }
+
+// A host offers its track's layout first; the looper works in stereo only and says so, and a
+// refused offer leaves it in stereo.
+TEST_F (Vst3Bundle, TakesStereoAndRefusesEveryOtherLayout)
+{
+    using Set = juce::AudioChannelSet;
+    const auto layout = [] (const Set& in, const Set& out)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (in);
+        buses.outputBuses.add (out);
+        return buses;
+    };
+
+    for (const auto& [in, out] : { std::pair { Set::mono(), Set::mono() }, { Set::mono(), Set::stereo() },
+                                   { Set::stereo(), Set::mono() }, { Set::create5point1(), Set::create5point1() } })
+    {
+        EXPECT_FALSE (plugin->setBusesLayout (layout (in, out))) << in.getDescription() << " to " << out.getDescription();
+        EXPECT_EQ (plugin->getBus (true, 0)->getCurrentLayout(), Set::stereo());
+        EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout(), Set::stereo());
+    }
+
+    EXPECT_TRUE (plugin->setBusesLayout (layout (Set::stereo(), Set::stereo())));
+}
