@@ -62,14 +62,9 @@ namespace
         return root;
     }
 
-    juce::String describe (const juce::XmlElement* tree)
+    juce::String asText (const juce::XmlElement* tree)
     {
         return tree != nullptr ? tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : "no tree";
-    }
-
-    bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-    {
-        return a == b;
     }
 }
 
@@ -82,7 +77,7 @@ TEST_F (HostedLooperState, HandsBackTheBlockItWasGivenByteForByte)
     const auto first = hostState (*plugin);
     plugin->setStateInformation (first.getData(), (int) first.getSize());
     const auto second = hostState (*plugin);
-    EXPECT_TRUE (sameBytes (first, second)) << first.getSize() << " bytes, then " << second.getSize();
+    EXPECT_TRUE (first == second) << first.getSize() << " bytes, then " << second.getSize();
 
     // Its own part is the tree the plug-in writes, with its six children in order.
     const auto tree = pluginTree (componentState (second));
@@ -104,11 +99,11 @@ TEST_F (HostedLooperState, KeepsEverySettingThroughTheHostAndIntoANewInstance)
     const auto stored = hostState (*plugin);
     const auto tree = pluginTree (componentState (stored));
     ASSERT_NE (tree, nullptr);
-    EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false)) << "expected " << describe (expected.get())
-                                                              << "\n got " << describe (tree.get());
+    EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false)) << "expected " << asText (expected.get())
+                                                              << "\n got " << asText (tree.get());
 
     plugin->setStateInformation (stored.getData(), (int) stored.getSize());
-    EXPECT_TRUE (sameBytes (hostState (*plugin), stored)) << "the same instance";
+    EXPECT_TRUE (hostState (*plugin) == stored) << "the same instance";
 
     // Opening the project again: a new instance is given the stored block.
     juce::String error;
@@ -116,7 +111,7 @@ TEST_F (HostedLooperState, KeepsEverySettingThroughTheHostAndIntoANewInstance)
     ASSERT_NE (reopened, nullptr) << error;
     reopened->prepareToPlay (48000.0, 256);
     reopened->setStateInformation (stored.getData(), (int) stored.getSize());
-    EXPECT_TRUE (sameBytes (hostState (*reopened), stored)) << "a new instance";
+    EXPECT_TRUE (hostState (*reopened) == stored) << "a new instance";
     reopened->releaseResources();
 }
 
@@ -150,7 +145,7 @@ TEST_F (HostedLooperState, IgnoresComponentStatesItCannotRead)
     {
         const auto block = hostStateWithComponent (component);
         plugin->setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_TRUE (sameBytes (hostState (*plugin), before)) << what;
+        EXPECT_TRUE (hostState (*plugin) == before) << what;
     }
 }
 
