@@ -195,3 +195,20 @@ TEST_F (HostedLooperRuns, PreparesAgainAtEveryRateWithoutReleasing)
             return;
     }
 }
+
+// Hosts open a project by restoring the state first and preparing afterwards; the pad's sound may
+// then finish loading before or after the first preparation.
+TEST_F (HostedLooperRuns, PlaysAPadRestoredBeforeTheFirstPrepare)
+{
+    juce::String error;
+    plugin = load (format, 96000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    restore (*padBindingTree (padSound));
+    prepare (96000.0, 256);
+    ASSERT_TRUE (waitUntilPadSounds (256));
+
+    // Preparing again ends the voices that the wait started.
+    prepare (96000.0, 128);
+    checkRunsCleanly();
+}

@@ -1,4 +1,5 @@
 #include "HostedLooper.h"
+#include "fixtures/WavFixtures.h"
 
 using namespace HostedTapewise;
 
@@ -147,6 +148,40 @@ TEST_F (HostedLooperState, IgnoresComponentStatesItCannotRead)
         plugin->setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_TRUE (hostState (*plugin) == before) << what;
     }
+}
+
+// A user closes a project right after opening it: the instance goes while its pads still load.
+TEST_F (HostedLooperState, ClosesWhilePadsAreStillLoading)
+{
+    const auto longSound = folder.getFile ("long.wav");
+    juce::AudioBuffer<float> tenSeconds (2, 441000);
+    juce::Random random (3);
+    fillWithNoise (tenSeconds, random);
+    ASSERT_TRUE (WavFixtures::write (longSound, tenSeconds, 44100.0));
+
+    juce::XmlElement tree ("KestovanState");
+    auto* pads = tree.createNewChildElement ("Pads");
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto* pad = pads->createNewChildElement ("Pad");
+        pad->setAttribute ("index", i);
+        pad->setAttribute ("file", longSound.getFullPathName());
+    }
+
+    for (int round = 0; round < 3; ++round)
+    {
+        juce::String error;
+        auto closing = load (format, 44100.0, 512, error);
+        ASSERT_NE (closing, nullptr) << error;
+        closing->prepareToPlay (44100.0, 512);
+        const auto block = hostStateWithComponent (componentStateFor (tree));
+        closing->setStateInformation (block.getData(), (int) block.getSize());
+        closing->releaseResources();
+    }
+
+    // The module and the instance that stays are unharmed.
+    EXPECT_TRUE (waitUntilPadSounds (512));
 }
 
 // Hosts restore presets and undo steps while the transport runs: the state arrives on the message
