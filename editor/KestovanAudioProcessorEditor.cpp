@@ -1,25 +1,360 @@
 #include "KestovanAudioProcessorEditor.h"
 
+#include "FaceplateLayout.h"
 #include "engine/KestovanAudioProcessor.h"
 
-KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processor (owner)
+#if TAPEWISE_HAS_BINARY_DATA
+ #include "BinaryData.h"
+#endif
+
+#include <cmath>
+
+namespace
 {
+    juce::Image loadFaceplate()
+    {
+       #if TAPEWISE_HAS_BINARY_DATA
+        return juce::ImageCache::getFromMemory (BinaryData::LooperKestovan_png, BinaryData::LooperKestovan_pngSize);
+       #else
+        return {};
+       #endif
+    }
+
+    /** A knob must never be handed a value that is not a number: the slider would keep it and
+        draw and report it. Such a value leaves the knob at the level it starts from. */
+    double knobValueFor (float value, double fallback)
+    {
+        return std::isfinite (value) ? (double) value : fallback;
+    }
+
+    constexpr double defaultLevel = 1.0;
+
+    juce::Image loadProgramIcon()
+    {
+       #if TAPEWISE_HAS_BINARY_DATA
+        return juce::ImageCache::getFromMemory (BinaryData::TapewiseIcon_png, BinaryData::TapewiseIcon_pngSize);
+       #else
+        return {};
+       #endif
+    }
+}
+
+//==============================================================================================
+KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner), audioProcessor (owner)
+{
+    discardStaleLearnEvents();
+    faceplate = loadFaceplate();
     setSize (editorWidth, editorHeight);
+
+    setUpKnobs();
+    setUpStatusDisplay();
+    setUpEchoStop();
+    setUpButtons();
+    // The pad strip is built here, below the faceplate.
+
+    copyBindingsFromProcessor();
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), defaultLevel), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.inputLevel.load(), defaultLevel), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+
+    keepKeyboardFocusInStandalone();
+    startTimer (16);
+    applyDisplayBrightness();
+    setCaptions();
+    // The standalone program's command-line loop file is opened from here.
+}
+
+void KestovanAudioProcessorEditor::discardStaleLearnEvents()
+{
+    // Notes and controllers played while no window existed must neither learn nor fire anything.
+    MidiLearnEvent stale;
+
+    while (audioProcessor.popLearnEvent (stale))
+    {
+    }
+}
+
+void KestovanAudioProcessorEditor::setUpKnobs()
+{
+    for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
+        setUpKnob (*knob);
+
+    // The first values go out asynchronously, so each knob writes its limited, stepped value back
+    // once the window is up.
+    loopLevelKnob.setValue (1.0, juce::sendNotificationAsync);
+    loopLevelKnob.onValueChange = [this] { loopLevelChanged(); };
+    inputLevelKnob.setValue (1.0, juce::sendNotificationAsync);
+    inputLevelKnob.onValueChange = [this] { inputLevelChanged(); };
+    brightnessKnob.setValue (knobValueFor (audioProcessor.brightness, defaultLevel), juce::sendNotificationAsync);
+    brightnessKnob.onValueChange = [this] { brightnessChanged(); };
+}
+
+void KestovanAudioProcessorEditor::setUpKnob (juce::Slider& knob)
+{
+    addAndMakeVisible (knob);
+
+    if (&knob.getLookAndFeel() != &knobLookAndFeel)
+        knob.setLookAndFeel (&knobLookAndFeel);
+
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (0.0, 1.0, 0.01);
+}
+
+void KestovanAudioProcessorEditor::setUpStatusDisplay()
+{
+    addAndMakeVisible (statusDisplay);
+    statusDisplay.setJustificationType (juce::Justification::centred);
+    statusDisplay.setText ("IDLE", juce::dontSendNotification);
+    statusDisplay.setMinimumHorizontalScale (0.25f);
+    statusDisplay.setInterceptsMouseClicks (false, false);
+}
+
+void KestovanAudioProcessorEditor::setUpEchoStop()
+{
+    addAndMakeVisible (echoStopToggle);
+    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    echoStopToggle.onClick = [this] { echoStopClicked(); };
+    addAndMakeVisible (echoStopCaption);
+    echoStopCaption.setJustificationType (juce::Justification::centredLeft);
+    echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
+}
+
+void KestovanAudioProcessorEditor::setUpButtons()
+{
+    // SAVE LOOP, LOAD LOOP and SLICE are wired by the loop-file and slicer work.
+    addAndMakeVisible (saveLoopButton);
+    addAndMakeVisible (loadLoopButton);
+    addAndMakeVisible (sliceButton);
+    sliceButton.setTooltip ("Pick the exact loop out of a sound file, or trim the current loop, so it sits on the beat");
+
+    for (auto* button : transportButtons())
+    {
+        addAndMakeVisible (button);
+        // The editor hears every press on the buttons, so that it can time STOP's.
+        button->addMouseListener (this, false);
+        button->onClick = [this, button] { transportButtonClicked (button); };
+    }
+}
+
+std::array<MidiLearnButton*, 7> KestovanAudioProcessorEditor::transportButtons()
+{
+    return { &recPlayButton, &undoButton, &redoButton, &stopButton, &back5Button, &bringBackButton, &clearButton };
+}
+
+void KestovanAudioProcessorEditor::keepKeyboardFocusInStandalone()
+{
+    // In the standalone program the computer keys play the looper, so the editor keeps the focus
+    // and its controls never take it.
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    setWantsKeyboardFocus (true);
+
+    for (juce::Component* control : std::initializer_list<juce::Component*> {
+             &loopLevelKnob, &inputLevelKnob, &brightnessKnob, &saveLoopButton, &loadLoopButton,
+             &sliceButton, &echoStopToggle })
+        control->setWantsKeyboardFocus (false);
+
+    for (auto* button : transportButtons())
+        button->setWantsKeyboardFocus (false);
+}
+
+void KestovanAudioProcessorEditor::setCaptions()
+{
+    saveLoopButton.setButtonText ("SAVE LOOP");
+    saveLoopButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    saveLoopButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    echoStopCaption.setText ("Echo Stop", juce::dontSendNotification);
+    echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
+    echoStopToggle.setAlpha (1.0f);
+    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
 }
 
 KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
 {
+    stopTimer();
+
     // Only clear the processor's pointer when it still names this editor: a newer editor may
     // already have taken its place.
     auto* self = this;
-    processor.activeEditor.compare_exchange_strong (self, nullptr, std::memory_order_release,
-                                                    std::memory_order_relaxed);
+    audioProcessor.activeEditor.compare_exchange_strong (self, nullptr, std::memory_order_release,
+                                                         std::memory_order_relaxed);
+
+    // An open slicer's preview is stopped here, then the pad-pick overlay, the slicer and the pad
+    // strip are deleted in that order.
+
+    // The knobs are declared before their look-and-feel and would outlive it.
+    for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
+        knob->setLookAndFeel (nullptr);
 }
 
-void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
+//==============================================================================================
+void KestovanAudioProcessorEditor::resized()
 {
-    g.fillAll (juce::Colour (0xFF0B0E13));
+    namespace Layout = FaceplateLayout;
+
+    back5Button.setBounds (Layout::back5Button);
+    bringBackButton.setBounds (Layout::bringBackButton);
+    clearButton.setBounds (Layout::clearButton);
+    recPlayButton.setBounds (Layout::recPlayButton);
+    undoButton.setBounds (Layout::undoButton);
+    redoButton.setBounds (Layout::redoButton);
+    stopButton.setBounds (Layout::stopButton);
+    loopLevelKnob.setBounds (Layout::loopLevelKnob);
+    inputLevelKnob.setBounds (Layout::inputLevelKnob);
+    brightnessKnob.setBounds (Layout::brightnessKnob);
+    statusDisplay.setBounds (Layout::statusDisplay);
+    saveLoopButton.setBounds (Layout::saveLoopButton);
+    loadLoopButton.setBounds (Layout::loadLoopButton);
+    echoStopToggle.setBounds (Layout::echoStopToggle);
+    echoStopCaption.setBounds (Layout::echoStopCaption);
+    sliceButton.setBounds (Layout::sliceButton);
+    displayArea = Layout::positionDisplay;
+
+    // The pad strip, the slicer window (centred, 70 px down) and the pad-pick overlay (over the
+    // faceplate) are placed here when they are present.
 }
 
-void KestovanAudioProcessorEditor::refreshFromState() {}
+void KestovanAudioProcessorEditor::parentHierarchyChanged()
+{
+    showProgramIcon();
+}
+
+void KestovanAudioProcessorEditor::showProgramIcon()
+{
+    // On Linux the build cannot embed an icon in the program, so the standalone program's window
+    // is given it once the window holds the editor. A host's window is the host's business.
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent());
+
+    if (window == nullptr)
+        return;
+
+    const auto icon = loadProgramIcon();
+
+    if (! icon.isValid())
+        return;
+
+    window->setIcon (icon);
+
+    if (auto* peer = window->getPeer())
+        peer->setIcon (icon);
+}
+
+void KestovanAudioProcessorEditor::timerCallback()
+{
+    // Waiting MIDI-learn events (up to 64 a tick) and the held computer keys are handled first.
+
+    const auto engineState = audioProcessor.engine.state.load();
+    fixUpStatusAfterTakeClosed (engineState);
+    lastEngineState = engineState;
+
+    audioProcessor.pads.releaseRetired();
+
+    // The pad strip below repaints itself.
+    const auto width = juce::jmin (getWidth(), FaceplateLayout::faceplateSize);
+    const auto height = juce::jmin (getHeight(), FaceplateLayout::faceplateSize);
+
+    if (width > 0 && height > 0)
+        repaint (0, 0, width, height);
+}
+
+void KestovanAudioProcessorEditor::fixUpStatusAfterTakeClosed (int engineState)
+{
+    // A take the engine closed by itself at the length limit never passed through REC/PLAY.
+    if (lastEngineState == LoopEngine::recording && engineState == LoopEngine::playing
+        && statusDisplay.getText() == "REC")
+        setStatus ("PLAY");
+}
+
+//==============================================================================================
+void KestovanAudioProcessorEditor::setStatus (const juce::String& word)
+{
+    statusDisplay.setText (word, juce::dontSendNotification);
+}
+
+void KestovanAudioProcessorEditor::copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button)
+{
+    button.binding.note = mapping.note;
+    button.binding.channel = mapping.channel;
+    button.binding.matchMode = mapping.matchMode;
+    button.binding.keyCode = mapping.keyCode;
+    // The match mode decides what the binding answers; a stored flag that disagrees with it is
+    // not trusted.
+    button.binding.isCC = mapping.matchMode == 1;
+}
+
+void KestovanAudioProcessorEditor::setTransportBindings (const ButtonMapping& rec, const ButtonMapping& undo,
+                                                         const ButtonMapping& redo, const ButtonMapping& stop,
+                                                         const ButtonMapping& back5, const ButtonMapping& bringBack,
+                                                         const ButtonMapping& clear)
+{
+    copyMappingToButton (rec, recPlayButton);
+    copyMappingToButton (undo, undoButton);
+    copyMappingToButton (redo, redoButton);
+    copyMappingToButton (stop, stopButton);
+    copyMappingToButton (back5, back5Button);
+    copyMappingToButton (bringBack, bringBackButton);
+    copyMappingToButton (clear, clearButton);
+}
+
+void KestovanAudioProcessorEditor::copyBindingsFromProcessor()
+{
+    const auto& mappings = audioProcessor.buttonMappings;
+    const auto mapping = [&mappings] (TransportButton which) -> const ButtonMapping& { return mappings[(size_t) which]; };
+
+    setTransportBindings (mapping (TransportButton::recPlayButton), mapping (TransportButton::undoButton),
+                          mapping (TransportButton::redoButton), mapping (TransportButton::stopButton),
+                          mapping (TransportButton::back5Button), mapping (TransportButton::bringBackButton),
+                          mapping (TransportButton::clearButton));
+}
+
+void KestovanAudioProcessorEditor::refreshFromState()
+{
+    copyBindingsFromProcessor();
+
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), loopLevelKnob.getValue()), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.inputLevel.load(), inputLevelKnob.getValue()), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.brightness, brightnessKnob.getValue())),
+                             juce::dontSendNotification);
+    applyDisplayBrightness();
+}
+
+//==============================================================================================
+void KestovanAudioProcessorEditor::loopLevelChanged()
+{
+    audioProcessor.engine.loopLevel.store ((float) loopLevelKnob.getValue());
+}
+
+void KestovanAudioProcessorEditor::inputLevelChanged()
+{
+    audioProcessor.engine.inputLevel.store ((float) inputLevelKnob.getValue());
+}
+
+void KestovanAudioProcessorEditor::brightnessChanged()
+{
+    audioProcessor.brightness = (float) brightnessKnob.getValue();
+    applyDisplayBrightness();
+}
+
+void KestovanAudioProcessorEditor::echoStopClicked()
+{
+    audioProcessor.echoStopEnabled = echoStopToggle.getToggleState();
+    audioProcessor.updateEngineLimits();
+}
+
+//==============================================================================================
+void KestovanAudioProcessorEditor::setClock (std::function<juce::uint32()> millisecondClock)
+{
+    clock = std::move (millisecondClock);
+}
+
+juce::uint32 KestovanAudioProcessorEditor::now() const
+{
+    return clock();
+}

@@ -1,11 +1,22 @@
 #pragma once
 
+#include "MidiLearnButton.h"
+#include "RotaryKnobLookAndFeel.h"
+#include "StretchyLabel.h"
+#include "engine/ButtonMapping.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
 
 class KestovanAudioProcessor;
 
-/** The 800 × 924 window over the processor. */
-class KestovanAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The looper's window, 800 × 924: the faceplate with its knobs, status display, Echo Stop switch,
+    loop-file buttons and seven transport buttons over the printed pedal, and the pad strip below. */
+class KestovanAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer
 {
 public:
     static constexpr int editorWidth = 800;
@@ -14,13 +25,108 @@ public:
     explicit KestovanAudioProcessorEditor (KestovanAudioProcessor&);
     ~KestovanAudioProcessorEditor() override;
 
+    //==============================================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+    void timerCallback() override;
+
+    //==============================================================================================
+    /** The one way a status word reaches the display; it changes nothing else. */
+    void setStatus (const juce::String& word);
+
+    void setTransportBindings (const ButtonMapping& rec, const ButtonMapping& undo, const ButtonMapping& redo,
+                               const ButtonMapping& stop, const ButtonMapping& back5,
+                               const ButtonMapping& bringBack, const ButtonMapping& clear);
 
     /** Takes over a state the host has just restored: bindings, knobs, switch and brightness. */
     void refreshFromState();
 
+    void applyDisplayBrightness();
+
+    //==============================================================================================
+    // The seven transport actions, whatever fired them.
+    void performButtonAction (MidiLearnButton* button);
+    void transportButtonClicked (MidiLearnButton* button);
+    void pressRecPlay();
+    void pressUndo();
+    void pressRedo();
+    void pressStop();
+    void pressBack5();
+    void pressBringItBack();
+    void pressClear();
+
+    //==============================================================================================
+    /** Replaces the millisecond clock behind every time the window keeps (press times, the
+        REC/PLAY debounce, light and flash times), so that tests can decide the time. */
+    void setClock (std::function<juce::uint32()> millisecondClock);
+
 private:
-    KestovanAudioProcessor& processor;
+    /** The engine values one paint works from, each read once. */
+    struct EngineView
+    {
+        int state = 0;
+        bool resetRequested = false;
+        int loopLength = 0;
+        int recordPosition = 0;
+        int playPosition = 0;
+        int capacity = 0;
+    };
+
+    EngineView readEngine() const;
+    void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const EngineView&);
+    void drawLeds (juce::Graphics&, const EngineView&, juce::uint32 now) const;
+
+    void discardStaleLearnEvents();
+    void setUpKnobs();
+    void setUpKnob (juce::Slider&);
+    void setUpStatusDisplay();
+    void setUpEchoStop();
+    void setUpButtons();
+    void keepKeyboardFocusInStandalone();
+    void setCaptions();
+    std::array<MidiLearnButton*, 7> transportButtons();
+    void copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button);
+    void copyBindingsFromProcessor();
+    void loopLevelChanged();
+    void inputLevelChanged();
+    void brightnessChanged();
+    void echoStopClicked();
+    void fixUpStatusAfterTakeClosed (int engineState);
+
+    juce::uint32 now() const;
+    void showProgramIcon();
+
+    //==============================================================================================
+    // Members in the order the window builds, adds and destroys them. The keys held in the
+    // standalone program and the pad-pick overlay come first; the pad strip, the slicer and the
+    // file dialogs after the buttons; MIDI learn's state beside STOP's press time.
+    juce::Image faceplate;
+    juce::Slider loopLevelKnob, inputLevelKnob, brightnessKnob;
+    RotaryKnobLookAndFeel knobLookAndFeel;
+    StretchyLabel statusDisplay;
+    juce::ToggleButton echoStopToggle;
+    juce::Label echoStopCaption;
+    MidiLearnButton recPlayButton { "REC/PLAY" }, undoButton { "UNDO" }, redoButton { "REDO" },
+                    stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
+                    clearButton { "CLEAR" };
+    juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
+    juce::uint32 lastRecPlayMs = 0;
+    int lastEngineState = 0;
+    juce::uint32 stopPressMs = 0;
+    // Only a click that follows a left press seen on STOP may be judged by how long it was held;
+    // a click from the keyboard or accessibility, or after a press that was never recorded, has
+    // no press time of its own.
+    bool stopPressRecorded = false;
+    juce::uint32 midiHitMs[6] {};
+    bool clearedLed = false;
+    juce::Rectangle<float> displayArea;
+    juce::uint32 cornerFlashMs = 0;
+    int lastCorner = -1;
+    KestovanAudioProcessor& audioProcessor;
+    std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
@@ -11,9 +12,92 @@ namespace
 {
     constexpr int pieceLength = 65536;
 
+    // The framework's WAV and AIFF readers decode through a buffer of this many bytes and make no
+    // progress on a frame that is wider, so such a header would hang the reader.
+    constexpr juce::int64 maxPcmFrameBytes = 480 * 3 * 4;
+
     bool isUncompressed (const juce::AudioFormatReader& reader)
     {
         return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    }
+
+    bool hasDecodableFrames (const juce::AudioFormatReader& reader)
+    {
+        return (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8 <= maxPcmFrameBytes;
+    }
+
+    struct ChunkLayout
+    {
+        bool littleEndian;
+        bool padByLength;                 // RIFF pads odd lengths; AIFF pads odd positions
+        juce::StringArray bufferedChunks; // chunks the framework copies into a buffer of the stated size
+    };
+
+    std::optional<ChunkLayout> chunkLayoutOf (const char* head)
+    {
+        const auto id = juce::String (head, 4), form = juce::String (head + 8, 4);
+
+        if ((id == "RIFF" || id == "RF64") && form == "WAVE")
+            return ChunkLayout { true, true, { "bext", "smpl", "inst", "INST", "cue " } };
+
+        if (id == "FORM" && (form == "AIFF" || form == "AIFC"))
+            return ChunkLayout { false, false, { "INST" } };
+
+        return {};
+    }
+
+    /** The framework's WAV and AIFF readers allocate some metadata chunks at the size their header
+        states before reading them; such a chunk must fit in the file. Other files pass. */
+    bool chunksFitInFile (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        char head[12] = {};
+
+        if (in.read (head, 12) != 12)
+            return true;
+
+        const auto layout = chunkLayoutOf (head);
+
+        if (! layout)
+            return true;
+
+        const auto fileSize = in.getTotalLength();
+        juce::int64 rf64DataLength = -1;
+
+        for (juce::int64 position = 12; position + 8 <= fileSize;)
+        {
+            char header[8];
+
+            if (! in.setPosition (position) || in.read (header, 8) != 8)
+                return true;
+
+            const auto type = juce::String (header, 4);
+            auto length = (juce::int64) (layout->littleEndian ? juce::ByteOrder::littleEndianInt (header + 4)
+                                                                : juce::ByteOrder::bigEndianInt (header + 4));
+
+            if (type == "ds64" && length >= 28)
+            {
+                in.skipNextBytes (8);
+                rf64DataLength = in.readInt64();
+            }
+            else if (type == "data" && length == 0xffffffff && rf64DataLength >= 0)
+            {
+                length = rf64DataLength;
+            }
+
+            if (layout->bufferedChunks.contains (type) && position + 8 + length > fileSize)
+                return false;
+
+            auto next = position + 8 + length;
+            next += layout->padByLength ? (length & 1) : (next & 1);
+            position = next;
+        }
+
+        return true;
     }
 
     /** A PCM header can claim any length; the file's own size says how many frames it holds. */
@@ -33,6 +117,16 @@ namespace
                     return i;
 
         return start;
+    }
+
+    void convertFixedToFloat (juce::AudioBuffer<float>& buffer, int numChannels, int start, int count)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* samples = buffer.getWritePointer (c, start);
+            juce::FloatVectorOperations::convertFixedToFloat (samples, reinterpret_cast<const int*> (samples),
+                                                              1.0f / (float) 0x7fffffff, count);
+        }
     }
 
     /** Grows the buffer geometrically up to `limit` so that it holds at least `needed` samples;
@@ -75,7 +169,7 @@ juce::AudioFormatManager& AudioFileReading::getFormatManager()
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileReading::openReader (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (! isRegularFile (file) || ! chunksFitInFile (file))
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader (getFormatManager().createReaderFor (file));
@@ -90,7 +184,12 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileReading::openReader (const juc
         return {};
 
     if (isUncompressed (*reader))
+    {
+        if (! hasDecodableFrames (*reader))
+            return {};
+
         limitLengthToFileSize (*reader, file);
+    }
 
     if (reader->lengthInSamples < 1)
         return {};
@@ -130,6 +229,10 @@ int readReaderIntoBuffer (juce::AudioFormatReader& reader, juce::AudioBuffer<flo
 
         if (! reader.read (destinations, numChannels, start, count))
         {
+            // A failed read skips the framework's conversion, leaving integer readers' raw words.
+            if (! reader.usesFloatingPointData)
+                convertFixedToFloat (buffer, numChannels, start, count);
+
             const int end = endOfAudibleSamples (buffer, numChannels, start, start + count);
             buffer.setSize (numChannels, end, true, true, true);
             return end;

@@ -23,7 +23,9 @@ namespace AudioFileReading
 
     /** Opens a reader for a regular file whose header describes a plausible stream: at least one
         sample and one channel, at most maxChannels, a finite rate in minSampleRate..maxSampleRate.
-        For uncompressed formats the stated length is cut to what the file's bytes can hold.
+        For WAV and AIFF the stated length is cut to what the file's bytes can hold, and files are
+        refused whose frames are too wide for the framework's reader or whose metadata chunks
+        claim more bytes than the file has (the reader would allocate them at that size).
         Null on any failure. Message thread or a worker thread. */
     std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
 

@@ -4,6 +4,7 @@
 #include "KestovanAudioProcessor.h"
 
 #include "AudioFileReading.h"
+#include "SafeXmlText.h"
 #include "editor/KestovanAudioProcessorEditor.h"
 
 #include <cmath>
@@ -61,6 +62,39 @@ namespace
     bool hasAudioFileExtension (const juce::File& file)
     {
         return file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg");
+    }
+
+    // The state nests three elements deep; deeper text is refused before parsing.
+    constexpr int maxStateDepth = 16;
+
+    /** The framework's binary XML form, read as AudioProcessor::getXmlFromBinary does, except that
+        the text must pass the safety check first: a host project may come from anyone, and the
+        framework's parser reads past the end of some malformed text. */
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return {};
+
+        const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (stated <= 0)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data) + 8;
+        const auto numBytes = juce::jmin (sizeInBytes - 8, stated);
+
+        // Malformed UTF-8 would let the framework's character walk step over the text's end.
+        if (! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+            return {};
+
+        const auto text = juce::String::fromUTF8 (bytes, numBytes);
+
+        if (text.isEmpty() || ! SafeXmlText::isSafeToParse (text, maxStateDepth))
+            return {};
+
+        return juce::parseXML (text);
     }
 
     /** The last "Pad" element of each index decides that pad's sound. */
@@ -125,7 +159,7 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = readStateXml (data, sizeInBytes);
 
     if (root == nullptr || ! root->hasTagName ("KestovanState"))
         return;

@@ -19,6 +19,9 @@
 class LoopEngine
 {
 public:
+    /** The undo and redo histories together hold at most this many bytes of audio. */
+    static constexpr int64_t historyByteCap = int64_t { 1 } << 32;
+
     enum State
     {
         idle = 0,

@@ -2,8 +2,6 @@
 
 namespace
 {
-    constexpr uint64_t historyByteCap = uint64_t { 1 } << 32;
-
     uint64_t bytesOf (const HistorySnapshot& snapshot) noexcept
     {
         return (uint64_t) juce::jmax (0, snapshot.audio.getNumChannels())
@@ -295,12 +293,12 @@ void LoopEngine::trimHistory()
     for (const auto& snapshot : redoHistory)
         total += bytesOf (snapshot);
 
-    if (total <= historyByteCap)
+    if (total <= (uint64_t) historyByteCap)
         return;
 
     size_t dropped = 0;
 
-    while (undoHistory.size() - dropped > 1 && total > historyByteCap)
+    while (undoHistory.size() - dropped > 1 && total > (uint64_t) historyByteCap)
         total -= bytesOf (undoHistory[dropped++]);
 
     undoHistory.erase (undoHistory.begin(), undoHistory.begin() + (std::ptrdiff_t) dropped);

@@ -1,3 +1,21 @@
 #include "LoopEngine.h"
 
-bool LoopEngine::importAudioFile (const juce::File&) { return false; }
+#include "AudioFileImport.h"
+
+bool LoopEngine::importAudioFile (const juce::File& file)
+{
+    try
+    {
+        auto loaded = AudioFileImport::read (file, { sampleRate, capacity, fadeLength, loopBuffer.getNumChannels() });
+
+        if (! loaded)
+            return false;
+
+        installLoop (loaded->audio, loaded->length, true, {}, {});
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}

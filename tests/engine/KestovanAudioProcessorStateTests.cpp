@@ -213,9 +213,22 @@ TEST (PluginState, ForeignOrDamagedBlocksChangeNothing)
     juce::MemoryBlock truncated = before;
     truncated.setSize (before.getSize() / 2);
 
+    // Malformed UTF-8 inside a binary block: the framework's parser would walk past the text's end.
+    const auto binaryBlock = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
     const juce::MemoryBlock blocks[] = {
         foreign,
         truncated,
+        binaryBlock ("<KestovanState><Display brightness=\"1\"/>" + std::string (40, '\xff') + "</KestovanState>"),
+        binaryBlock ("<KestovanState><Display brightness=\"1\"/></KestovanState>\xf4"),
         juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()),   // plain text, no binary header
         juce::MemoryBlock(),
     };

@@ -1,0 +1,325 @@
+#include "fixtures/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int stateLedX = 161, stateLedY = 641;
+    constexpr int clearLedX = 642, clearLedY = 456;
+
+    juce::uint32 pixel (EditorHarness& harness, int x, int y)
+    {
+        return harness.snapshot().getPixelAt (x, y).getARGB();
+    }
+
+    // Audio runs between presses for longer than the REC/PLAY debounce, as it does for a player.
+    constexpr int blocksBetweenPresses = 6;
+
+    /** Records a take of about a tenth of a second and lets it close, so that a loop plays. */
+    void recordLoop (EditorHarness& harness)
+    {
+        harness.click ("REC/PLAY");
+        harness.runAudio (10);
+        harness.click ("REC/PLAY");
+        harness.runAudio (blocksBetweenPresses);
+        ASSERT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::playing);
+    }
+
+    void overdub (EditorHarness& harness)
+    {
+        harness.click ("REC/PLAY");
+        ASSERT_EQ (harness.status(), "DUB");
+        harness.runAudio (blocksBetweenPresses);
+        harness.click ("REC/PLAY");
+        ASSERT_EQ (harness.status(), "PLAY");
+        harness.runAudio (blocksBetweenPresses);
+    }
+}
+
+TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
+{
+    EditorHarness harness;
+    auto& engine = harness.processor.engine;
+
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "REC");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::recording);
+    EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFF0000u);
+
+    harness.runAudio (10);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "PLAY") << "shown at once, before the take has closed";
+    harness.runAudio (blocksBetweenPresses);
+    ASSERT_EQ (engine.state.load(), (int) LoopEngine::playing);
+    ASSERT_GT (engine.loopLength.load(), 0);
+    EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
+
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "DUB");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::overdubbing);
+    EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFFA500u);
+    harness.runAudio (blocksBetweenPresses);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "PLAY");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
+    harness.runAudio (blocksBetweenPresses);
+
+    overdub (harness);
+    overdub (harness);
+    ASSERT_EQ (engine.undoHistory.size(), 3u);
+
+    harness.click ("UNDO");
+    EXPECT_EQ (harness.status(), "UNDO");
+    harness.click ("REDO");
+    EXPECT_EQ (harness.status(), "REDO");
+    EXPECT_EQ (engine.undoHistory.size(), 3u);
+    EXPECT_EQ (engine.redoHistory.size(), 0u);
+
+    harness.click ("BACK 5");
+    EXPECT_EQ (harness.status(), "BACK 5") << "three steps are enough";
+    EXPECT_EQ (engine.undoHistory.size(), 0u);
+    EXPECT_EQ (engine.redoHistory.size(), 3u);
+
+    harness.click ("BRING IT BACK!");
+    EXPECT_EQ (harness.status(), "ALL BACK");
+    EXPECT_EQ (engine.undoHistory.size(), 3u);
+    EXPECT_EQ (engine.redoHistory.size(), 0u);
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing) << "the walks leave playback running";
+}
+
+TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
+{
+    EditorHarness harness;
+    auto& engine = harness.processor.engine;
+    recordLoop (harness);
+
+    harness.click ("STOP");
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::echoStopping);
+
+    const auto snapshot = harness.snapshot();
+    EXPECT_EQ (snapshot.getPixelAt (clearLedX, clearLedY).getARGB(), 0xFF0000FFu);
+    const auto socket = EditorHarness::faceplatePicture().getPixelAt (stateLedX, stateLedY);
+    EXPECT_LE (colourDistance (snapshot.getPixelAt (stateLedX, stateLedY), socket.overlaidWith (juce::Colour (0x800000FF))), 12)
+        << "the state light shows blue at half strength over its socket";
+
+    harness.runAudio (2);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "PLAY");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
+    EXPECT_EQ (engine.playPosition.load(), 0) << "from the top of the loop";
+
+    harness.echoStopToggle().setToggleState (false, juce::dontSendNotification);
+    harness.echoStopToggle().onClick();
+    harness.runAudio (3);
+    harness.click ("STOP");
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::idle);
+    EXPECT_EQ (engine.playPosition.load(), 0);
+    EXPECT_GT (engine.loopLength.load(), 0) << "stopping keeps the loop";
+}
+
+TEST (TransportActions, ClearEmptiesEverythingAndLightsTheClearLightUntilTheNextAction)
+{
+    EditorHarness harness;
+    auto& engine = harness.processor.engine;
+    recordLoop (harness);
+    overdub (harness);
+
+    harness.click ("CLEAR");
+    EXPECT_EQ (harness.status(), "CLEARED");
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::idle);
+    EXPECT_TRUE (engine.undoHistory.empty());
+    EXPECT_TRUE (engine.redoHistory.empty());
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
+
+    harness.click ("UNDO");
+    EXPECT_EQ (harness.status(), "NO UNDO");
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF0000FFu) << "an action that finds nothing to do also puts it out";
+
+    harness.click ("CLEAR");
+    harness.runAudio (1);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "REC") << "a cleared loop records anew";
+    EXPECT_EQ (engine.state.load(), (int) LoopEngine::recording);
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF000000u);
+}
+
+TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
+{
+    struct Case { const char* button; const char* word; };
+    const Case cases[] = { { "UNDO", "NO UNDO" }, { "REDO", "NO REDO" }, { "BACK 5", "NO UNDO" },
+                           { "BRING IT BACK!", "NO REDO" }, { "STOP", "STOPPED" }, { "CLEAR", "CLEARED" } };
+
+    for (const auto& c : cases)
+    {
+        EditorHarness harness;
+        harness.click (c.button);
+        EXPECT_EQ (harness.status(), c.word) << c.button;
+        EXPECT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::idle) << c.button;
+    }
+}
+
+TEST (TransportActions, RecPlayIgnoresASecondPressWithinSixtyMilliseconds)
+{
+    struct Case { juce::uint32 gapMs; bool secondActs; };
+    const Case cases[] = { { 0, false }, { 59, false }, { 60, true }, { 500, true } };
+
+    for (const auto& c : cases)
+    {
+        EditorHarness harness;
+        harness.click ("REC/PLAY");
+        harness.editor().setStatus ("-");
+        harness.clock.advance (c.gapMs);
+        harness.click ("REC/PLAY");
+
+        EXPECT_EQ (harness.status(), c.secondActs ? "PLAY" : "-") << c.gapMs;
+        EXPECT_EQ (harness.processor.engine.finishRequested.load(), c.secondActs) << c.gapMs;
+    }
+}
+
+TEST (TransportActions, AnIgnoredRecPlayLeavesTheClearLightAndTheDebounceAlone)
+{
+    EditorHarness harness;
+    harness.click ("REC/PLAY");
+    harness.clock.advance (30);
+    harness.click ("CLEAR");
+    harness.clock.advance (29);
+    harness.click ("REC/PLAY"); // 59 ms after the accepted press
+
+    EXPECT_EQ (harness.status(), "CLEARED");
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
+
+    harness.clock.advance (1);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "REC");
+}
+
+TEST (TransportActions, RecPlayDoesNothingInAnUnknownState)
+{
+    EditorHarness harness;
+    harness.processor.engine.state.store (9);
+
+    harness.click ("REC/PLAY");
+
+    EXPECT_EQ (harness.status(), "IDLE");
+    EXPECT_EQ (harness.processor.engine.state.load(), 9);
+}
+
+TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
+{
+    struct Case { juce::uint32 heldMs; const char* word; bool cleared; };
+    const Case cases[] = { { 100, "STOPPED", false }, { 1999, "STOPPED", false },
+                           { 2000, "CLEARED", true }, { 4000, "CLEARED", true } };
+
+    for (const auto& c : cases)
+    {
+        EditorHarness harness;
+        harness.echoStopToggle().setToggleState (false, juce::dontSendNotification);
+        harness.echoStopToggle().onClick();
+        recordLoop (harness);
+        overdub (harness);
+
+        harness.holdStop (c.heldMs);
+
+        EXPECT_EQ (harness.status(), c.word) << c.heldMs;
+        EXPECT_EQ (harness.processor.engine.undoHistory.empty(), c.cleared) << c.heldMs;
+        EXPECT_EQ (pixel (harness, clearLedX, clearLedY), c.cleared ? 0xFFFFFFFFu : 0xFF0000FFu) << c.heldMs;
+    }
+}
+
+TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
+{
+    EditorHarness harness;
+    auto& engine = harness.processor.engine;
+    auto& stop = harness.transportButton ("STOP");
+    recordLoop (harness);
+    overdub (harness);
+
+    // The Return key or an accessibility press on a focused STOP, long after any press time the
+    // window kept: the loop must survive.
+    harness.clock.advance (60'000);
+    stop.triggerClick();
+    EditorHarness::pumpMessages (20);
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_FALSE (engine.undoHistory.empty());
+
+    // A left press that was dragged off the button never clicked; its time must not carry over
+    // to the next click from the keyboard.
+    harness.click ("REC/PLAY");
+    const auto centre = stop.getLocalBounds().getCentre().toFloat();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &stop, &stop, juce::Time::getCurrentTime(), centre,
+                                  juce::Time::getCurrentTime(), 1, false);
+    harness.editor().mouseDown (press);
+    harness.clock.advance (3000);
+    harness.editor().mouseUp (press.withNewPosition (juce::Point<float> (-50.0f, -50.0f)));
+    stop.triggerClick();
+    EditorHarness::pumpMessages (20);
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_FALSE (engine.undoHistory.empty());
+
+    // A right press is learning, never a timed press.
+    const juce::MouseEvent rightPress (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                       juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &stop, &stop, juce::Time::getCurrentTime(), centre,
+                                       juce::Time::getCurrentTime(), 1, false);
+    harness.editor().mouseDown (rightPress);
+    harness.clock.advance (3000);
+    stop.onClick();
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_FALSE (engine.undoHistory.empty());
+}
+
+TEST (TransportActions, PressesElsewhereDoNotTimeStop)
+{
+    EditorHarness harness;
+    recordLoop (harness);
+    overdub (harness);
+
+    for (auto* pressed : { static_cast<juce::Component*> (&harness.transportButton ("UNDO")),
+                           static_cast<juce::Component*> (&harness.editor()) })
+    {
+        const auto at = juce::Point<float> (5.0f, 5.0f);
+        harness.editor().mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at,
+                                      juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      pressed, pressed, juce::Time::getCurrentTime(), at,
+                                      juce::Time::getCurrentTime(), 1, false });
+    }
+
+    harness.clock.advance (5000);
+    harness.transportButton ("STOP").onClick();
+    EXPECT_EQ (harness.status(), "STOPPED");
+}
+
+TEST (MidiLearnButton, ARightPressAsksToLearnAndNeverClicks)
+{
+    MidiLearnButton button ("UNDO");
+    button.setBounds (0, 0, 100, 100);
+    int clicks = 0;
+    MidiLearnButton* asked = nullptr;
+    button.onClick = [&] { ++clicks; };
+    button.onLearnRequest = [&] (MidiLearnButton* b) { asked = b; };
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto at = juce::Point<float> (50.0f, 50.0f);
+    const auto event = [&] (juce::ModifierKeys mods, bool dragged) {
+        return juce::MouseEvent (source, at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, dragged);
+    };
+
+    button.mouseDown (event (juce::ModifierKeys::rightButtonModifier, false));
+    button.mouseDrag (event (juce::ModifierKeys::rightButtonModifier, true));
+    button.mouseUp (event ({}, true));
+
+    EXPECT_EQ (asked, &button);
+    EXPECT_TRUE (button.learnArmed);
+    EXPECT_FALSE (button.isDown());
+    EXPECT_EQ (clicks, 0);
+
+    EXPECT_EQ (button.getButtonText(), "UNDO");
+    EXPECT_EQ (button.binding.note, -1);
+    EXPECT_EQ (button.binding.channel, -1);
+    EXPECT_EQ (button.binding.keyCode, 0);
+}

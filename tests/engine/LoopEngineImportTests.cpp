@@ -1,0 +1,256 @@
+#include "engine/LoopEngine.h"
+#include "fixtures/AllocationProbe.h"
+#include "fixtures/AudioFileFixtures.h"
+#include "fixtures/EngineObservation.h"
+#include "fixtures/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    HistorySnapshot constantEntry (float value, int length)
+    {
+        HistorySnapshot entry;
+        entry.audio.setSize (2, length);
+        entry.audio.clear();
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (entry.audio.getWritePointer (c), value, length);
+
+        entry.length = length;
+        return entry;
+    }
+
+    double rms (const juce::AudioBuffer<float>& audio, int channel, int start, int end)
+    {
+        double sum = 0.0;
+
+        for (int i = start; i < end; ++i)
+            sum += (double) audio.getSample (channel, i) * audio.getSample (channel, i);
+
+        return std::sqrt (sum / (end - start));
+    }
+
+    /** An engine at a given rate that already holds a loop and both histories, so that a refused
+        import can be seen to leave all of it alone. */
+    class Import : public ::testing::Test
+    {
+    protected:
+        void prepare (double rate)
+        {
+            engine.prepare (rate, 512);
+            std::vector<HistorySnapshot> undo, redo;
+            undo.push_back (constantEntry (0.1f, 3000));
+            redo.push_back (constantEntry (0.2f, 4000));
+            engine.installLoop (AudioFileFixtures::sine (2, 5000, rate), 5000, true, std::move (undo), std::move (redo));
+        }
+
+        void SetUp() override { prepare (44100.0); }
+
+        juce::File write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits = 16)
+        {
+            auto file = folder.file (name);
+            EXPECT_TRUE (AudioFileFixtures::write (file, audio, rate, bits)) << name;
+            return file;
+        }
+
+        /** Imports and checks the spec'd end state of a successful import. */
+        void expectImported (const juce::File& file)
+        {
+            const auto changesBefore = engine.changeCount.load();
+            ASSERT_TRUE (engine.importAudioFile (file)) << file.getFileName();
+            EXPECT_EQ (engine.state.load(), LoopEngine::idle);
+            EXPECT_EQ (engine.playPosition.load(), 0);
+            EXPECT_TRUE (engine.undoHistory.empty());
+            EXPECT_TRUE (engine.redoHistory.empty());
+            EXPECT_EQ (engine.changeCount.load(), changesBefore + 1);
+        }
+
+        void expectRefused (const juce::File& file, const char* why)
+        {
+            const auto before = EngineObservation::of (engine);
+            EXPECT_FALSE (engine.importAudioFile (file)) << why;
+            EXPECT_EQ (EngineObservation::of (engine), before) << why;
+        }
+
+        LoopEngine engine;
+        TemporaryFolder folder;
+    };
+}
+
+TEST_F (Import, ReadsEveryFormatTheSystemNames)
+{
+    struct Case { const char* name; int bits; bool lossless; };
+    const int frames = 44100;
+    const auto audio = AudioFileFixtures::sine (2, frames, 44100.0);
+
+    for (const auto& c : { Case { "a.wav", 16, true }, Case { "b.wav", 24, true }, Case { "c.wav", 32, true },
+                           Case { "d.aif", 16, true }, Case { "e.aiff", 24, true }, Case { "f.flac", 16, true },
+                           Case { "g.flac", 24, true }, Case { "h.ogg", 16, false }, Case { "i.mp3", 16, false } })
+    {
+        if (juce::String (c.name).endsWith (".mp3") && ! AudioFileFixtures::canWriteMp3())
+        {
+            ADD_FAILURE() << "lame is missing: tools/install-deps.sh installs it";
+            continue;
+        }
+
+        SCOPED_TRACE (c.name);
+        expectImported (write (c.name, audio, 44100.0, c.bits));
+        const int length = engine.loopLength.load();
+        const int unsmoothed = frames - engine.fadeLength;
+
+        if (c.lossless)
+        {
+            ASSERT_EQ (length, frames);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < unsmoothed; i += 97)
+                    ASSERT_NEAR (engine.loopBuffer.getSample (ch, i), audio.getSample (ch, i), 1.0f / 16384.0f) << ch << " " << i;
+        }
+        else
+        {
+            // Lossy coders may pad the end (mp3 adds its encoder delay); the level survives.
+            ASSERT_GE (length, frames);
+            ASSERT_LE (length, frames + 4096);
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_NEAR (rms (engine.loopBuffer, ch, 4096, unsmoothed), rms (audio, ch, 4096, unsmoothed), 0.05);
+        }
+    }
+}
+
+TEST_F (Import, ThirtySecondsAtTheEngineRateAreCopiedAndTheirEndIsBentTowardTheStart)
+{
+    const int frames = 1323000;
+    const auto audio = AudioFileFixtures::sine (2, frames, 44100.0, 100.37);
+    expectImported (write ("thirty.wav", audio, 44100.0, 32));
+    ASSERT_EQ (engine.loopLength.load(), frames);
+    ASSERT_EQ (engine.fadeLength, 441);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float d = audio.getSample (ch, 0) - (2.0f * audio.getSample (ch, frames - 1) - audio.getSample (ch, frames - 2));
+        ASSERT_GT (std::abs (d), 1e-3f);
+        EXPECT_EQ (engine.loopBuffer.getSample (ch, frames - 442), audio.getSample (ch, frames - 442));
+        const float halfWay = 0.5f - 0.5f * std::cos (221.0f * 3.1415927f / 441.0f); // just past a half
+        EXPECT_NEAR (engine.loopBuffer.getSample (ch, frames - 221), audio.getSample (ch, frames - 221) + halfWay * d, 1e-6f);
+        EXPECT_FLOAT_EQ (engine.loopBuffer.getSample (ch, frames - 1), audio.getSample (ch, frames - 1) + d);
+    }
+}
+
+TEST_F (Import, AMonoFileFillsBothChannelsAndAFourChannelFileGivesItsFirstTwo)
+{
+    const auto mono = AudioFileFixtures::sine (1, 10000, 44100.0);
+    expectImported (write ("mono.wav", mono, 44100.0, 32));
+
+    for (int i = 0; i < 9000; i += 101)
+    {
+        EXPECT_EQ (engine.loopBuffer.getSample (0, i), mono.getSample (0, i));
+        EXPECT_EQ (engine.loopBuffer.getSample (1, i), mono.getSample (0, i));
+    }
+
+    const auto four = AudioFileFixtures::sine (4, 10000, 44100.0);
+    expectImported (write ("four.wav", four, 44100.0, 32));
+
+    for (int i = 0; i < 9000; i += 101)
+    {
+        EXPECT_EQ (engine.loopBuffer.getSample (0, i), four.getSample (0, i));
+        EXPECT_EQ (engine.loopBuffer.getSample (1, i), four.getSample (1, i));
+    }
+}
+
+TEST_F (Import, ConvertsTheRateUnlessTheRatesAreWithinHalfAHertz)
+{
+    // Ten seconds at 48 kHz become 441,000 samples at 44.1 kHz and still hold the same tone.
+    const auto tone = AudioFileFixtures::sine (1, 480000, 48000.0, 441.0);
+    expectImported (write ("48k.wav", tone, 48000.0, 32));
+    ASSERT_EQ (engine.loopLength.load(), 441000);
+
+    for (int i = 100; i < 440000; i += 1009)
+    {
+        // The framework's Lagrange interpolator runs two source samples late.
+        const double sourcePosition = i * 48000.0 / 44100.0 - 2.0;
+        const auto expected = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 441.0 * sourcePosition / 48000.0);
+        ASSERT_NEAR (engine.loopBuffer.getSample (0, i), expected, 2e-3) << i;
+    }
+
+    // An engine at 44,100.4 Hz takes a 44.1 kHz file as it is; at 44,100.6 Hz it converts.
+    const auto file = write ("44k.wav", AudioFileFixtures::sine (2, 100000, 44100.0), 44100.0, 32);
+
+    prepare (44100.4);
+    expectImported (file);
+    EXPECT_EQ (engine.loopLength.load(), 100000);
+    EXPECT_EQ (engine.loopBuffer.getSample (1, 5000), AudioFileFixtures::sine (2, 5001, 44100.0).getSample (1, 5000));
+
+    prepare (44100.6);
+    expectImported (file);
+    EXPECT_EQ (engine.loopLength.load(), juce::roundToInt (44100.6 / 44100.0 * 100000));
+}
+
+TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
+{
+    // Capacity at 44.1 kHz is 2,646,000 samples. 2,646,022 samples last 60.0005 s: they pass the
+    // duration test but not the capacity.
+    struct Case { int frames; bool imported; };
+
+    for (const auto& c : { Case { 2646000, true }, Case { 2646001, false }, Case { 2646022, false }, Case { 2690100, false } })
+    {
+        const auto file = write ("limit.wav", AudioFileFixtures::sine (1, c.frames, 44100.0), 44100.0, 8);
+
+        if (c.imported)
+        {
+            expectImported (file);
+            EXPECT_EQ (engine.loopLength.load(), c.frames);
+        }
+        else
+        {
+            expectRefused (file, "too long");
+        }
+    }
+}
+
+TEST_F (Import, RefusesWhatIsNoAudioFileAndLeavesTheEngineAlone)
+{
+    const auto text = folder.file ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("these are not samples"));
+    const auto empty = write ("empty.wav", juce::AudioBuffer<float> (2, 0), 44100.0);
+    const auto fifo = folder.file ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = folder.file ("zero.wav");
+    ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
+
+    expectRefused ({}, "empty path");
+    expectRefused (folder.file ("missing.wav"), "missing");
+    expectRefused (folder.getFolder(), "folder");
+    expectRefused (text, "not audio");
+    expectRefused (empty, "no samples");
+    expectRefused (fifo, "FIFO");
+    expectRefused (device, "device");
+}
+
+TEST_F (Import, AHeaderClaimingBillionsOfFramesAllocatesNothingForThem)
+{
+    const auto fast = write ("2 GHz.wav", AudioFileFixtures::sine (1, 1000, 44100.0), 44100.0, 8);
+    ASSERT_TRUE (WavFixtures::patchChunkField (fast, "fmt ", 4, 2000000000u));
+    ASSERT_TRUE (WavFixtures::patchChunkField (fast, "data", -4, 0x80000000u)); // 2^31 frames of 8 bits
+
+    {
+        AllocationProbe probe;
+        expectRefused (fast, "2 GHz");
+        EXPECT_LT (probe.total(), AllocationProbe::megabytes (8));
+    }
+
+    // At a plausible rate the claim is cut to the thousand frames the file holds.
+    const auto liar = write ("liar.wav", AudioFileFixtures::sine (1, 1000, 44100.0), 44100.0, 8);
+    ASSERT_TRUE (WavFixtures::patchChunkField (liar, "data", -4, 0x80000000u));
+
+    AllocationProbe probe;
+    expectImported (liar);
+    EXPECT_GE (engine.loopLength.load(), 1000);
+    EXPECT_LE (engine.loopLength.load(), liar.getSize());
+    EXPECT_LT (probe.largest(), AllocationProbe::megabytes (8));
+}

@@ -1,0 +1,47 @@
+#include "engine/KestovanAudioProcessor.h"
+
+#include <iostream>
+
+namespace
+{
+    bool writeSeed (const juce::File& folder, const juce::String& name, KestovanAudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return folder.getChildFile (name).replaceWithData (state.getData(), state.getSize());
+    }
+}
+
+/** Writes a small seed corpus for the state fuzzer into the folder named by its argument: the
+    default state and one with every setting changed. */
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: state_seeds <folder>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    folder.createDirectory();
+
+    KestovanAudioProcessor processor;
+    bool ok = writeSeed (folder, "default.state", processor);
+
+    processor.buttonMappings[0] = { 36, 1, false, 0, 'r' };
+    processor.buttonMappings[3] = { 64, 2, true, 1, 0 };
+    processor.engine.loopLevel.store (0.5f);
+    processor.echoStopEnabled = false;
+    processor.brightness = 0.25f;
+    processor.padsToLoop.store (false);
+    processor.pads.padsLevel.store (1.5f);
+    processor.pads.setPadGain (2, 0.5f);
+    processor.padMidi[2].store (0x0124);
+    processor.padKeys[2] = 'q';
+    processor.slicerBpm = 96.0;
+    processor.slicerLockToTempo = true;
+    ok = writeSeed (folder, "changed.state", processor) && ok;
+
+    return ok ? 0 : 1;
+}
