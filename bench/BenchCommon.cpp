@@ -1,6 +1,7 @@
 #include "BenchCommon.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -121,7 +122,8 @@ ScratchFolder::~ScratchFolder()
 }
 
 //==============================================================================
-bool BenchWav::write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample)
+bool BenchWav::write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
+                      int numSamples)
 {
     file.deleteFile();
     auto stream = file.createOutputStream();
@@ -137,13 +139,18 @@ bool BenchWav::write (const juce::File& file, const juce::AudioBuffer<float>& au
         return false;
 
     stream.release();  // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return writer->writeFromAudioSampleBuffer (audio, 0, numSamples < 0 ? audio.getNumSamples() : numSamples);
 }
 
 bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
 {
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return false;
@@ -156,6 +163,10 @@ bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
 //==============================================================================
 bool PeakMemory::start()
 {
+   #if defined (__GLIBC__)
+    malloc_trim (0);
+   #endif
+
     // Writing 5 to clear_refs resets the peak resident size (VmHWM) to the current one.
     std::ofstream clearRefs ("/proc/self/clear_refs");
     clearRefs << "5" << std::flush;

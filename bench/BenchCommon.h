@@ -70,7 +70,9 @@ struct ScratchFolder
 /** WAV files through the framework's own writer and reader. */
 namespace BenchWav
 {
-    bool write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample);
+    /** Writes the first numSamples samples (all of them when negative) of every channel. */
+    bool write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
+                int numSamples = -1);
 
     /** Decodes the whole file into `audio`; false when it cannot be read. */
     bool read (const juce::File& file, juce::AudioBuffer<float>& audio);
@@ -81,7 +83,8 @@ namespace BenchWav
 class PeakMemory
 {
 public:
-    /** Resets the kernel's peak counter; false when this system does not let us. */
+    /** Hands freed memory back to the system and resets the kernel's peak counter; false when
+        this system does not let us. */
     bool start();
 
     /** Megabytes by which the peak resident size rose above the size at start. */

@@ -1,3 +1,4 @@
+#include "BenchEngine.h"
 #include "Benches.h"
 
 #include "engine/KestovanAudioProcessor.h"
@@ -44,10 +45,7 @@ namespace
             processor.prepareToPlay (benchSampleRate, blockSize);
             processor.engine.setInputLevel (0.5f);
 
-            // The message thread's waits for the audio thread would wait for a block that this
-            // single thread cannot run meanwhile; they end at once instead.
-            processor.engine.clock.sleep = [] (int) {};
-            processor.engine.clock.millisecondsHiRes = [t = 0.0]() mutable { return t += 1000.0; };
+            makeWaitsReturnAtOnce (processor.engine);
 
             if (pads)
                 loadPads (scratch);
