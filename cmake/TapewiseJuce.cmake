@@ -37,7 +37,10 @@ set(TAPEWISE_JUCE_DEFINITIONS
     JUCE_ALSA=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # Debug builds send the framework's assertions through its logger, where the test program
+    # turns each one into a failure of the test that tripped it.
+    $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
 
 # Turns a static library into the single place where the framework modules compile. The modules
 # are linked privately (their sources compile here once); their include paths and definitions are
@@ -65,8 +68,11 @@ function(tapewise_configure_juce_library target)
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN TRUE)
+    # The build-mode macros travel too: on Linux the framework's headers key JUCE_DEBUG on _DEBUG
+    # alone, so a consumer that missed them would include the headers in release mode against a
+    # debug library (different class layouts; the framework's link-time sentinel refuses it).
     target_include_directories(${target} INTERFACE
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} INTERFACE
-        $<FILTER:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>,INCLUDE,^JUCE_MODULE_AVAILABLE_|^JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED>)
+        $<FILTER:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>,INCLUDE,^JUCE_MODULE_AVAILABLE_|^JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED|^_?N?DEBUG=>)
 endfunction()

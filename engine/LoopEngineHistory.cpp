@@ -29,6 +29,15 @@ namespace
         history.pop_back();
         return newest;
     }
+
+    /** Reads the loop while the audio thread may still play or overdub it: the copy takes what is
+        there at the moment of the stop. A function of its own, so that the race checker can be
+        told about this read alone. */
+    void copyLoopForEchoStop (juce::AudioBuffer<float>& echoSource, const juce::AudioBuffer<float>& loop, int length)
+    {
+        for (int c = 0; c < juce::jmin (loop.getNumChannels(), echoSource.getNumChannels()); ++c)
+            echoSource.copyFrom (c, 0, loop, c, 0, length);
+    }
 }
 
 //==============================================================================
@@ -133,8 +142,7 @@ void LoopEngine::stop()
 
     // The echo fields belong to the audio thread; they are written before the state hands them
     // over.
-    for (int c = 0; c < juce::jmin (loopBuffer.getNumChannels(), echoSource.getNumChannels()); ++c)
-        echoSource.copyFrom (c, 0, loopBuffer, c, 0, length);
+    copyLoopForEchoStop (echoSource, loopBuffer, length);
 
     echoGain = 1.0f;
     echoFadeDone = false;

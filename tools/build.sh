@@ -16,4 +16,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="${TAPEWISE_BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+# TAPEWISE_BUILD_TARGET builds one target (and what it needs) instead of everything.
+target=()
+[ -n "${TAPEWISE_BUILD_TARGET:-}" ] && target=(--target "$TAPEWISE_BUILD_TARGET")
+cmake --build "$build_dir" "${target[@]}" --parallel "$(nproc)"

@@ -202,7 +202,7 @@ namespace
     protected:
         juce::File wav (const juce::String& name, int frames, double rate = 44100.0, int channels = 1, int bits = 16)
         {
-            auto file = folder.file (name);
+            auto file = folder.getFile (name);
             EXPECT_TRUE (WavFixtures::write (file, AudioFileFixtures::sine (channels, frames, rate), rate, bits));
             return file;
         }
@@ -232,7 +232,7 @@ namespace
             for (int i = 0; i < frames; ++i)
                 out.writeShort ((short) (i * 7));
 
-            auto file = folder.file (name);
+            auto file = folder.getFile (name);
             EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
             return file;
         }
@@ -243,19 +243,19 @@ namespace
 
 TEST_F (OpenReader, OpensOnlyRegularFiles)
 {
-    const auto fifo = folder.file ("fifo.wav");
+    const auto fifo = folder.getFile ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto device = folder.file ("zero.wav");
+    const auto device = folder.getFile ("zero.wav");
     ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
 
     // A FIFO would block the open until a writer came; the device would never end.
     EXPECT_EQ (AudioFileReading::openReader (fifo), nullptr);
     EXPECT_EQ (AudioFileReading::openReader (device), nullptr);
     EXPECT_EQ (AudioFileReading::openReader (folder.getFolder()), nullptr);
-    EXPECT_EQ (AudioFileReading::openReader (folder.file ("missing.wav")), nullptr);
+    EXPECT_EQ (AudioFileReading::openReader (folder.getFile ("missing.wav")), nullptr);
     EXPECT_EQ (AudioFileReading::openReader ({}), nullptr);
 
-    const auto link = folder.file ("link.wav");
+    const auto link = folder.getFile ("link.wav");
     ASSERT_EQ (::symlink (wav ("real.wav", 100).getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
     EXPECT_NE (AudioFileReading::openReader (link), nullptr);
 }
@@ -314,7 +314,7 @@ TEST_F (OpenReader, RefusesFramesTooWideForTheFrameworkToDecode)
     EXPECT_EQ (AudioFileReading::openReader (file), nullptr);
 
     // AIFF: the sample size field of COMM alone.
-    const auto aiff = folder.file ("wide.aiff");
+    const auto aiff = folder.getFile ("wide.aiff");
     ASSERT_TRUE (AudioFileFixtures::write (aiff, AudioFileFixtures::sine (2, 5000, 44100.0), 44100.0));
     juce::MemoryBlock bytes;
     ASSERT_TRUE (aiff.loadFileAsData (bytes));

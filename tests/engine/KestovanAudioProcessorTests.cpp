@@ -22,12 +22,6 @@ namespace
         audio.clear();
         processor.processBlock (audio, midi);
     }
-
-    juce::MidiMessage rawMessage (std::initializer_list<juce::uint8> bytes)
-    {
-        std::vector<juce::uint8> data (bytes);
-        return juce::MidiMessage (data.data(), (int) data.size());
-    }
 }
 
 TEST (KestovanAudioProcessor, AnswersTheFrameworkAsAPlugInEffect)
@@ -118,7 +112,10 @@ TEST (KestovanAudioProcessor, ClassifiesMidiIntoLearnEvents)
     midi.addEvent (juce::MidiMessage::channelPressureChange (1, 50), 8);
     const juce::uint8 sysex[] = { 0x7d, 0x01, 0x02 };
     midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, 3), 9);
-    midi.addEvent (rawMessage ({ 0x90, 0x24 }), 10);   // truncated: not read past its end
+    // Truncated, as a host may pass it: added as raw bytes, since a juce::MidiMessage of the
+    // wrong length is itself a framework assertion. It must not be read past its end.
+    const juce::uint8 truncatedNoteOn[] = { 0x90, 0x24 };
+    midi.addEvent (truncatedNoteOn, 2, 10);
 
     runBlock (processor, midi);   // not prepared: MIDI is still classified
 

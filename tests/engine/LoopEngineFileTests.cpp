@@ -96,8 +96,8 @@ TEST_F (LoopFiles, SavesUnderTheLoopFileExtensionCreatingMissingFolders)
     for (const auto& c : { Case { "take.wav", "take.wisetape" }, Case { "TAKE.WISETAPE", "TAKE.WISETAPE" },
                            Case { "no extension", "no extension.wisetape" }, Case { "new/folders/take", "new/folders/take.wisetape" } })
     {
-        ASSERT_TRUE (engine.saveLoopFile (folder.file (c.chosen))) << c.chosen;
-        const auto written = folder.file (c.written);
+        ASSERT_TRUE (engine.saveLoopFile (folder.getFile (c.chosen))) << c.chosen;
+        const auto written = folder.getFile (c.written);
         ASSERT_TRUE (written.existsAsFile()) << c.written;
 
         juce::MemoryBlock bytes;
@@ -105,20 +105,20 @@ TEST_F (LoopFiles, SavesUnderTheLoopFileExtensionCreatingMissingFolders)
         EXPECT_TRUE (LoopFileFormat::read (bytes, { 44100.0, 2646000, 441, 2 }).has_value());
     }
 
-    EXPECT_FALSE (folder.file ("take.wav").exists());
+    EXPECT_FALSE (folder.getFile ("take.wav").exists());
     EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file is left";
 }
 
 TEST_F (LoopFiles, SavesNothingWithoutALoop)
 {
     engine.loopLength = 0;
-    EXPECT_FALSE (engine.saveLoopFile (folder.file ("empty.wisetape")));
-    EXPECT_FALSE (folder.file ("empty.wisetape").exists());
+    EXPECT_FALSE (engine.saveLoopFile (folder.getFile ("empty.wisetape")));
+    EXPECT_FALSE (folder.getFile ("empty.wisetape").exists());
 }
 
 TEST_F (LoopFiles, AFailedSaveReportsFailureAndLeavesTheOldFileAsItWas)
 {
-    const auto target = folder.file ("keep.wisetape");
+    const auto target = folder.getFile ("keep.wisetape");
     ASSERT_TRUE (target.replaceWithText ("the loop saved yesterday"));
     holdLoop (44100); // about half a megabyte of text
 
@@ -143,7 +143,7 @@ TEST_F (LoopFiles, AFailedSaveReportsFailureAndLeavesTheOldFileAsItWas)
 TEST_F (LoopFiles, LoadsASavedLoopWithItsHistoriesAsAStoppedLoop)
 {
     holdLoop (20000);
-    const auto file = folder.file ("round trip.wisetape");
+    const auto file = folder.getFile ("round trip.wisetape");
     ASSERT_TRUE (engine.saveLoopFile (file));
 
     LoopEngine other;
@@ -181,24 +181,24 @@ TEST_F (LoopFiles, AFailedLoadLeavesLoopHistoriesStateAndChangeCountAsTheyWere)
     holdLoop (5000);
     engine.installLoop (loop, 5000, true, {}, {});
 
-    const auto empty = folder.file ("empty.wisetape");
+    const auto empty = folder.getFile ("empty.wisetape");
     ASSERT_TRUE (empty.create());
-    const auto garbage = folder.file ("garbage.wisetape");
+    const auto garbage = folder.getFile ("garbage.wisetape");
     ASSERT_TRUE (garbage.replaceWithText ("<WisetapeFile version=\"3\"/>"));
-    const auto tooLong = folder.file ("too long.wisetape");
+    const auto tooLong = folder.getFile ("too long.wisetape");
     ASSERT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (juce::AudioBuffer<float> (2, 2646001), 2646001, 44100.0, {}, {}), tooLong));
-    const auto fifo = folder.file ("fifo.wisetape");
+    const auto fifo = folder.getFile ("fifo.wisetape");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto device = folder.file ("zero.wisetape");
+    const auto device = folder.getFile ("zero.wisetape");
     ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
 
     // Larger than any file this system writes: refused before a byte is read (the file is sparse).
-    const auto huge = folder.file ("huge.wisetape");
+    const auto huge = folder.getFile ("huge.wisetape");
     ASSERT_TRUE (huge.create());
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) LoopFileFormat::maxFileBytes + 1), 0);
 
     expectLoadRefused ({}, "empty path");
-    expectLoadRefused (folder.file ("missing.wisetape"), "missing");
+    expectLoadRefused (folder.getFile ("missing.wisetape"), "missing");
     expectLoadRefused (folder.getFolder(), "folder");
     expectLoadRefused (empty, "empty");
     expectLoadRefused (garbage, "version 3");

@@ -53,7 +53,7 @@ namespace
 
         juce::File write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits = 16)
         {
-            auto file = folder.file (name);
+            auto file = folder.getFile (name);
             EXPECT_TRUE (AudioFileFixtures::write (file, audio, rate, bits)) << name;
             return file;
         }
@@ -215,16 +215,16 @@ TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
 
 TEST_F (Import, RefusesWhatIsNoAudioFileAndLeavesTheEngineAlone)
 {
-    const auto text = folder.file ("notes.wav");
+    const auto text = folder.getFile ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("these are not samples"));
     const auto empty = write ("empty.wav", juce::AudioBuffer<float> (2, 0), 44100.0);
-    const auto fifo = folder.file ("fifo.wav");
+    const auto fifo = folder.getFile ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto device = folder.file ("zero.wav");
+    const auto device = folder.getFile ("zero.wav");
     ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
 
     expectRefused ({}, "empty path");
-    expectRefused (folder.file ("missing.wav"), "missing");
+    expectRefused (folder.getFile ("missing.wav"), "missing");
     expectRefused (folder.getFolder(), "folder");
     expectRefused (text, "not audio");
     expectRefused (empty, "no samples");

@@ -136,7 +136,7 @@ TEST (LoopFileWriting, WritesTheFrameworksTextFormByteForByte)
     redo[0] = { audioOf (2, 1, [] (int c, int) { return c == 0 ? 0.0f : 2.0f; }), 1 };
 
     TemporaryFolder folder;
-    const auto file = folder.file ("small.wisetape");
+    const auto file = folder.getFile ("small.wisetape");
     ASSERT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (loop, 2, 44100.0, undo, redo), file));
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));

@@ -1,4 +1,5 @@
 #include "engine/SliceSource.h"
+#include "fixtures/TemporaryFolder.h"
 #include "fixtures/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,7 @@ namespace
     class SliceSourceFiles : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("slice-source", "");
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        void TearDown() override { folder.deleteRecursively(); }
+        void SetUp() override { ASSERT_TRUE (folder.isDirectory()); }
 
         juce::File wav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits = 32)
         {
@@ -74,7 +69,8 @@ namespace
             return file;
         }
 
-        juce::File folder;
+        TemporaryFolder temporary;
+        const juce::File& folder = temporary.getFolder();
     };
 }
 
