@@ -467,7 +467,7 @@ TEST (LoopFileWriting, WritesTheFrameworksTextFormOfAnyTree)
     root.createNewChildElement ("Nested")->createNewChildElement ("Deeper")->setAttribute ("d", 3.5);
 
     TemporaryFolder folder;
-    const auto file = folder.file ("tree.wisetape");
+    const auto file = folder.getFile ("tree.wisetape");
     ASSERT_TRUE (LoopFileFormat::writeDocument (root, file));
 
     juce::MemoryBlock written;
