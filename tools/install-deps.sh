@@ -15,6 +15,8 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
   # tests
   libgtest-dev xvfb xdotool openbox x11-apps x11-utils imagemagick fonts-dejavu-core jackd2 sox lame procps
+  # profiling the benchmark's hot paths
+  linux-perf valgrind
 )
 
 sudo_cmd=()
