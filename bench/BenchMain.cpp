@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -18,6 +19,10 @@ int main (int argc, char** argv)
 {
     BenchOptions options;
     juce::String only;
+
+    // Without a DISPLAY the framework tries ":0", which may be a GUI test's virtual display that
+    // goes away mid-run; the benchmark draws into images only and needs none.
+    setenv ("DISPLAY", ":65000", 0);
 
     // Timers, components and images need the framework's message manager, as in the plug-in.
     juce::ScopedJuceInitialiser_GUI framework;
