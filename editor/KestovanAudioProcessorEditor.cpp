@@ -47,6 +47,9 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     faceplate = loadFaceplate();
     setSize (editorWidth, editorHeight);
 
+    // Paint covers every pixel, so what lies behind the window need not be drawn first.
+    setOpaque (true);
+
     setUpKnobs();
     setUpStatusDisplay();
     setUpEchoStop();
@@ -100,6 +103,10 @@ void KestovanAudioProcessorEditor::setUpKnob (juce::Slider& knob)
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setRange (0.0, 1.0, 0.01);
+
+    // The timer repaints the faceplate every 16 ms; the knob face is drawn again only when the
+    // knob itself changes, and otherwise comes from its cached image.
+    knob.setBufferedToImage (true);
 }
 
 void KestovanAudioProcessorEditor::setUpStatusDisplay()
@@ -109,6 +116,10 @@ void KestovanAudioProcessorEditor::setUpStatusDisplay()
     statusDisplay.setText ("IDLE", juce::dontSendNotification);
     statusDisplay.setMinimumHorizontalScale (0.25f);
     statusDisplay.setInterceptsMouseClicks (false, false);
+
+    // Laying out and filling the stretched glyphs is the dearest drawing of a frame; it is done
+    // again only when the text or its colour changes.
+    statusDisplay.setBufferedToImage (true);
 }
 
 void KestovanAudioProcessorEditor::setUpEchoStop()
@@ -119,6 +130,8 @@ void KestovanAudioProcessorEditor::setUpEchoStop()
     addAndMakeVisible (echoStopCaption);
     echoStopCaption.setJustificationType (juce::Justification::centredLeft);
     echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
+    echoStopToggle.setBufferedToImage (true);
+    echoStopCaption.setBufferedToImage (true);
 }
 
 void KestovanAudioProcessorEditor::setUpButtons()
@@ -128,6 +141,9 @@ void KestovanAudioProcessorEditor::setUpButtons()
     addAndMakeVisible (loadLoopButton);
     addAndMakeVisible (sliceButton);
     sliceButton.setTooltip ("Pick the exact loop out of a sound file, or trim the current loop, so it sits on the beat");
+
+    for (auto* button : { &saveLoopButton, &loadLoopButton, &sliceButton })
+        button->setBufferedToImage (true);
 
     for (auto* button : transportButtons())
     {

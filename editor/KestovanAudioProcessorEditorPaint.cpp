@@ -82,10 +82,22 @@ KestovanAudioProcessorEditor::EngineView KestovanAudioProcessorEditor::readEngin
 
 void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (Colours::background);
+    const juce::Rectangle<int> faceplateArea { 0, 0, 800, 800 };
+    const bool faceplateCoversItsArea = faceplate.isValid() && ! faceplate.hasAlphaChannel();
+
+    {
+        // Under an opaque picture the background would never show; filling it there every frame
+        // would cost as much as drawing the picture itself.
+        const juce::Graphics::ScopedSaveState keepClip (g);
+
+        if (faceplateCoversItsArea)
+            g.excludeClipRegion (faceplateArea);
+
+        g.fillAll (Colours::background);
+    }
 
     if (faceplate.isValid())
-        g.drawImage (faceplate, { 0.0f, 0.0f, 800.0f, 800.0f }, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (faceplate, faceplateArea.toFloat(), juce::RectanglePlacement::stretchToFit);
 
     // The audio thread moves these while we draw; one frame works from one reading of them.
     const auto engine = readEngine();

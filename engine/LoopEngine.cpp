@@ -141,6 +141,7 @@ void LoopEngine::abandonPreparation() noexcept
 
     undoHistory.clear();
     redoHistory.clear();
+    spareSnapshotAudio = {};
     finishRequested.store (false);
     resetRequested.store (false);
     state.store (idle);

@@ -145,6 +145,11 @@ private:
     float* loopChannel (int channel) const noexcept;
 
     HistorySnapshot copyOfLoop (int length);
+    void restoreAndKeepBuffer (HistorySnapshot entry);
+
+    /** The audio buffer of the entry the last history step installed, kept for the next copy of
+        the loop: a walk needs one of the same size at every step. Message thread only. */
+    juce::AudioBuffer<float> spareSnapshotAudio;
     void dropOldestUndoEntries();
     bool stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to);
 

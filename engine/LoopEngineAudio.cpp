@@ -11,6 +11,50 @@ namespace
     {
         return input[k] * inputGains[k] + (pad != nullptr ? pad[k] : 0.0f);
     }
+
+    // The runs below compute exactly what the per-sample code computes, operation for operation
+    // (a sum in the other order is the same float), with the framework's vector operations.
+
+    /** out = out × inputGains + pad: the live signal, in place. Without pads 0 is added, as the
+        per-sample code does. */
+    void liveRun (float* out, const float* pad, const float* inputGains, int n) noexcept
+    {
+        juce::FloatVectorOperations::multiply (out, inputGains, n);
+
+        if (pad != nullptr)
+            juce::FloatVectorOperations::add (out, pad, n);
+        else
+            juce::FloatVectorOperations::add (out, 0.0f, n);
+    }
+
+    /** Playback where the loop reads plainly: the loop at the loop level over the live signal. */
+    void playPlainRun (float* out, const float* loop, const float* pad, const float* loopGains,
+                       const float* inputGains, int n) noexcept
+    {
+        liveRun (out, pad, inputGains, n);
+        juce::FloatVectorOperations::addWithMultiply (out, loop, loopGains, n);
+    }
+
+    /** Overdub outside the seam zones: the live signal goes into the loop, which is heard. */
+    void overdubPlainRun (float* out, float* loop, const float* pad, const float* loopGains,
+                          const float* inputGains, int n) noexcept
+    {
+        liveRun (out, pad, inputGains, n);
+        juce::FloatVectorOperations::add (loop, out, n);
+        juce::FloatVectorOperations::multiply (out, loop, loopGains, n);
+    }
+
+    void fillRamp (juce::LinearSmoothedValue<float>& ramp, float* gains, int n) noexcept
+    {
+        if (! ramp.isSmoothing())
+        {
+            juce::FloatVectorOperations::fill (gains, ramp.getTargetValue(), n);
+            return;
+        }
+
+        for (int k = 0; k < n; ++k)
+            gains[k] = ramp.getNextValue();
+    }
 }
 
 void LoopEngine::process (juce::AudioBuffer<float>& io, const juce::AudioBuffer<float>* padMix)
@@ -102,10 +146,8 @@ void LoopEngine::outputLiveSignal (float* const* channels, int numChannels, cons
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        const float* padChannel = pad != nullptr ? pad[c] : nullptr;
-
-        for (int k = from; k < to; ++k)
-            channels[c][k] = liveSample (channels[c], padChannel, inputGains.data(), k);
+        if (to > from)
+            liveRun (channels[c] + from, pad != nullptr ? pad[c] + from : nullptr, inputGains.data() + from, to - from);
     }
 }
 
@@ -207,13 +249,36 @@ void LoopEngine::processPlaying (float* const* channels, int numChannels, const 
 {
     const int offset = juce::jmax (0, playPosition.load() % length);
 
+    // Only the last fadeLength samples of an unblended loop are read through the crossfade.
+    const int plainEnd = (! startBlended && 2 * fadeLength < length) ? length - fadeLength : length;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float* padChannel = pad != nullptr ? pad[c] : nullptr;
+        const float* loop = loopBuffer.getReadPointer (c);
+        float* out = channels[c];
 
-        for (int k = 0; k < numSamples; ++k)
-            channels[c][k] = readLoopSample (c, offset + k, length) * loopGains[(size_t) k]
-                             + liveSample (channels[c], padChannel, inputGains.data(), k);
+        for (int k = 0; k < numSamples;)
+        {
+            const int i = (offset + k) % length;
+
+            if (i < plainEnd)
+            {
+                const int run = juce::jmin (numSamples - k, plainEnd - i);
+
+                playPlainRun (out + k, loop + i, padChannel != nullptr ? padChannel + k : nullptr,
+                              loopGains.data() + k, inputGains.data() + k, run);
+
+                k += run;
+                continue;
+            }
+
+            const int end = k + juce::jmin (numSamples - k, length - i);
+
+            for (; k < end; ++k)
+                out[k] = readLoopSample (c, offset + k, length) * loopGains[(size_t) k]
+                         + liveSample (out, padChannel, inputGains.data(), k);
+        }
     }
 
     playPosition.store ((offset + numSamples) % length);
@@ -225,28 +290,40 @@ void LoopEngine::processOverdubbing (float* const* channels, int numChannels, co
     const int offset = juce::jmax (0, playPosition.load() % length);
     const bool hasSeamZone = fadeLength < length;
 
+    // The seam zones hold the crossfade of the loop's ends; writing there would break it, so
+    // input that falls into them is heard but not recorded. They are [0, startZoneEnd) and
+    // [endZoneStart, length).
+    const int startZoneEnd = hasSeamZone && startBlended ? fadeLength : 0;
+    const int endZoneStart = hasSeamZone ? length - fadeLength : length;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float* padChannel = pad != nullptr ? pad[c] : nullptr;
         float* loop = loopChannel (c);
+        float* out = channels[c];
 
-        for (int k = 0; k < numSamples; ++k)
+        for (int k = 0; k < numSamples;)
         {
             const int index = (offset + k) % length;
-            const float live = liveSample (channels[c], padChannel, inputGains.data(), k);
 
-            // The seam zones hold the crossfade of the loop's ends; writing there would break it,
-            // so input that falls into them is heard but not recorded.
-            const bool inSeamZone = hasSeamZone && (index >= length - fadeLength || (startBlended && index < fadeLength));
-
-            if (inSeamZone)
+            if (index >= startZoneEnd && index < endZoneStart)
             {
-                channels[c][k] = (readLoopSample (c, offset + k, length) + live) * loopGains[(size_t) k];
+                const int run = juce::jmin (numSamples - k, endZoneStart - index);
+
+                overdubPlainRun (out + k, loop + index, padChannel != nullptr ? padChannel + k : nullptr,
+                                 loopGains.data() + k, inputGains.data() + k, run);
+
+                k += run;
+                continue;
             }
-            else
+
+            const int zoneEnd = index < startZoneEnd ? startZoneEnd : length;
+            const int end = k + juce::jmin (numSamples - k, zoneEnd - index);
+
+            for (; k < end; ++k)
             {
-                loop[index] += live;
-                channels[c][k] = loop[index] * loopGains[(size_t) k];
+                const float live = liveSample (out, padChannel, inputGains.data(), k);
+                out[k] = (readLoopSample (c, offset + k, length) + live) * loopGains[(size_t) k];
             }
         }
     }
@@ -363,11 +440,8 @@ void LoopEngine::updateLevelRamps (int numSamples) noexcept
     loopLevelRamp.setTargetValue (loopLevel.load());
     inputLevelRamp.setTargetValue (inputLevel.load());
 
-    for (int k = 0; k < numSamples; ++k)
-    {
-        inputGains[(size_t) k] = inputLevelRamp.getNextValue();
-        loopGains[(size_t) k] = loopLevelRamp.getNextValue();
-    }
+    fillRamp (inputLevelRamp, inputGains.data(), numSamples);
+    fillRamp (loopLevelRamp, loopGains.data(), numSamples);
 }
 
 float* LoopEngine::loopChannel (int channel) const noexcept

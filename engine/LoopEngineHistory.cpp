@@ -45,6 +45,7 @@ void LoopEngine::startRecording()
 {
     undoHistory.clear();
     redoHistory.clear();
+    spareSnapshotAudio = {};
     finishRequested.store (false);
     resetRequested.store (true);
     state.store (recording);
@@ -154,6 +155,7 @@ void LoopEngine::clear()
 {
     undoHistory.clear();
     redoHistory.clear();
+    spareSnapshotAudio = {};
     finishRequested.store (false);
     resetRequested.store (true);
     state.store (idle);
@@ -181,7 +183,7 @@ bool LoopEngine::stepThroughHistory (std::vector<HistorySnapshot>& from, std::ve
     if (! pushSnapshot (to, loopLength.load(), false))
         return false;
 
-    restoreSnapshot (takeNewest (from));
+    restoreAndKeepBuffer (takeNewest (from));
     changeCount.fetch_add (1);
     return true;
 }
@@ -203,7 +205,7 @@ int LoopEngine::backFive()
     for (int i = 1; i < steps; ++i)
         redoHistory.push_back (takeNewest (undoHistory));
 
-    restoreSnapshot (takeNewest (undoHistory));
+    restoreAndKeepBuffer (takeNewest (undoHistory));
     changeCount.fetch_add (1);
     return steps;
 }
@@ -223,7 +225,7 @@ int LoopEngine::redoAll()
     while (redoHistory.size() > 1)
         undoHistory.push_back (takeNewest (redoHistory));
 
-    restoreSnapshot (takeNewest (redoHistory));
+    restoreAndKeepBuffer (takeNewest (redoHistory));
     changeCount.fetch_add (1);
     return (int) steps;
 }
@@ -261,13 +263,31 @@ HistorySnapshot LoopEngine::copyOfLoop (int length)
     allocationCheckpoint();
 
     HistorySnapshot snapshot;
-    snapshot.audio.setSize (loopBuffer.getNumChannels(), length);
+
+    // A fresh buffer of a whole loop costs the system more to hand out, page by page, than the
+    // copy itself; the one the last step let go of is reused when it has the size needed.
+    if (spareSnapshotAudio.getNumChannels() == loopBuffer.getNumChannels() && spareSnapshotAudio.getNumSamples() == length)
+    {
+        snapshot.audio = std::move (spareSnapshotAudio);
+        spareSnapshotAudio = {};
+    }
+    else
+    {
+        spareSnapshotAudio = {};  // before the new buffer, so that the two never coexist
+        snapshot.audio.setSize (loopBuffer.getNumChannels(), length);
+    }
 
     for (int c = 0; c < loopBuffer.getNumChannels(); ++c)
         snapshot.audio.copyFrom (c, 0, loopBuffer, c, 0, length);
 
     snapshot.length = length;
     return snapshot;
+}
+
+void LoopEngine::restoreAndKeepBuffer (HistorySnapshot entry)
+{
+    restoreSnapshot (entry);
+    spareSnapshotAudio = std::move (entry.audio);
 }
 
 void LoopEngine::dropOldestUndoEntries()
@@ -332,6 +352,7 @@ void LoopEngine::installLoop (const juce::AudioBuffer<float>& source, int length
 
     undoHistory = std::move (undo);
     redoHistory = std::move (redo);
+    spareSnapshotAudio = {};
 
     loopLength.store (length);
     playPosition.store (0);

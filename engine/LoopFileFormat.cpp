@@ -77,9 +77,26 @@ namespace
     }
 
     //==============================================================================
-    /** The bytes of an audio block text as juce::MemoryBlock::fromBase64Encoding produces them,
-        one at a time: characters '+' to 'z' carry six bits each, least significant first, others
-        are skipped, and past the last character every byte is 0. */
+    /** The framework's base-64 alphabet ".ABC...Zabc...z0123456789+"; other characters in range
+        count 0. */
+    constexpr char base64Alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    struct Base64Values
+    {
+        juce::uint8 value[256] {};
+
+        constexpr Base64Values()
+        {
+            for (int i = 0; i < 64; ++i)
+                value[(unsigned char) base64Alphabet[i]] = (juce::uint8) i;
+        }
+    };
+
+    constexpr Base64Values base64Values;
+
+    /** The bytes of an audio block text as juce::MemoryBlock::fromBase64Encoding produces them:
+        characters '+' to 'z' carry six bits each, least significant first, others are skipped,
+        and past the last character every byte is 0. */
     class Base64Bytes
     {
     public:
@@ -91,9 +108,9 @@ namespace
             {
                 const auto c = (unsigned char) *next++;
 
-                if (c >= '+' && c <= 'z')
+                if (isGroup (c))
                 {
-                    bits |= (juce::uint32) valueOf (c) << numBits;
+                    bits |= (juce::uint32) base64Values.value[c] << numBits;
                     numBits += 6;
                 }
             }
@@ -104,28 +121,36 @@ namespace
             return byte;
         }
 
-        float readFloat() noexcept
+        /** The next `count` bytes, as `count` calls of read() would give them. */
+        void readInto (juce::uint8* out, size_t count) noexcept
         {
-            juce::uint32 word = read();
-            word |= (juce::uint32) read() << 8;
-            word |= (juce::uint32) read() << 16;
-            word |= (juce::uint32) read() << 24;
+            for (size_t done = 0; done < count;)
+            {
+                // Four characters that all carry bits make three whole bytes; the tests stop at
+                // the text's end, which carries none.
+                const auto* c = reinterpret_cast<const unsigned char*> (next);
 
-            float sample;
-            std::memcpy (&sample, &word, sizeof (sample));
-            return sample;
+                if (numBits == 0 && count - done >= 3
+                    && isGroup (c[0]) && isGroup (c[1]) && isGroup (c[2]) && isGroup (c[3]))
+                {
+                    const auto v = (juce::uint32) base64Values.value[c[0]]
+                                 | (juce::uint32) base64Values.value[c[1]] << 6
+                                 | (juce::uint32) base64Values.value[c[2]] << 12
+                                 | (juce::uint32) base64Values.value[c[3]] << 18;
+                    out[done] = (juce::uint8) v;
+                    out[done + 1] = (juce::uint8) (v >> 8);
+                    out[done + 2] = (juce::uint8) (v >> 16);
+                    done += 3;
+                    next += 4;
+                    continue;
+                }
+
+                out[done++] = read();
+            }
         }
 
     private:
-        // The framework's alphabet ".ABC...Zabc...z0123456789+"; other characters in range count 0.
-        static constexpr int valueOf (unsigned char c) noexcept
-        {
-            return c == '+'               ? 63
-                 : (c >= 'A' && c <= 'Z') ? c - 'A' + 1
-                 : (c >= 'a' && c <= 'z') ? c - 'a' + 27
-                 : (c >= '0' && c <= '9') ? c - '0' + 53
-                                          : 0;
-        }
+        static constexpr bool isGroup (unsigned char c) noexcept { return c >= '+' && c <= 'z'; }
 
         const char* next;
         juce::uint32 bits = 0;
@@ -289,14 +314,25 @@ namespace
             juce::AudioBuffer<float> fileAudio (fileChannels, block.frames);
             Base64Bytes bytes (block.data);
 
-            for (int frame = 0; frame < block.frames; ++frame)
-            {
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    const float sample = bytes.readFloat();
+            // Decoded a piece at a time, so that the raw bytes never need a buffer of their own.
+            constexpr int piece = 4096;
+            const size_t frameBytes = (size_t) numChannels * sizeof (float);
+            std::vector<juce::uint8> raw (frameBytes * piece);
 
-                    if (c < fileChannels)
-                        fileAudio.setSample (c, frame, sample);
+            for (int first = 0; first < block.frames; first += piece)
+            {
+                const int count = juce::jmin (piece, block.frames - first);
+                bytes.readInto (raw.data(), frameBytes * (size_t) count);
+
+                for (int c = 0; c < fileChannels; ++c)
+                {
+                    float* samples = fileAudio.getWritePointer (c, first);
+
+                    for (int frame = 0; frame < count; ++frame)
+                    {
+                        const auto word = juce::ByteOrder::littleEndianInt (raw.data() + (size_t) frame * frameBytes + (size_t) c * sizeof (float));
+                        std::memcpy (samples + frame, &word, sizeof (float));
+                    }
                 }
             }
 
@@ -394,6 +430,236 @@ namespace
         }
     };
 
+    /** The text juce::MemoryBlock::toBase64Encoding gives for these bytes, written straight into
+        the string's buffer three bytes at a time rather than six bits at a time. */
+    juce::String toBase64Text (const juce::uint8* bytes, size_t numBytes)
+    {
+        const auto numChars = (numBytes * 8 + 5) / 6;
+
+        juce::String text ((unsigned int) numBytes);
+        const auto prefixBytes = text.getNumBytesAsUTF8();
+        text.preallocateBytes (prefixBytes + 2 + numChars);
+        char* out = text.getCharPointer().getAddress() + prefixBytes;
+        *out++ = '.';
+
+        size_t i = 0;
+
+        for (; i + 3 <= numBytes; i += 3)
+        {
+            const auto v = (juce::uint32) bytes[i] | (juce::uint32) bytes[i + 1] << 8 | (juce::uint32) bytes[i + 2] << 16;
+            out[0] = base64Alphabet[v & 63];
+            out[1] = base64Alphabet[(v >> 6) & 63];
+            out[2] = base64Alphabet[(v >> 12) & 63];
+            out[3] = base64Alphabet[v >> 18];
+            out += 4;
+        }
+
+        // The last one or two bytes, the bits past them 0.
+        juce::uint32 rest = 0;
+
+        for (size_t j = 0; i + j < numBytes; ++j)
+            rest |= (juce::uint32) bytes[i + j] << (8 * j);
+
+        for (size_t k = 0; k < numChars - i / 3 * 4; ++k)
+            *out++ = base64Alphabet[(rest >> (6 * k)) & 63];
+
+        *out = 0;
+        return text;
+    }
+
+    //==============================================================================
+    /** The framework's text form of an XML tree (juce::XmlElement::writeTo with the default
+        TextFormat: the UTF-8 declaration, two-space indents, CR LF, attributes wrapped after 60
+        characters), byte for byte, but with one write per run of plain text instead of one per
+        character: a loop file's audio is hundreds of megabytes of attribute text. */
+    class XmlTextWriter
+    {
+    public:
+        explicit XmlTextWriter (juce::OutputStream& stream) : out (stream) {}
+
+        void writeDocument (const juce::XmlElement& root)
+        {
+            put ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+            put (newLine);
+            put (newLine);
+            writeElement (root, 0);
+            put (newLine);
+        }
+
+    private:
+        static constexpr const char* newLine = "\r\n";
+        static constexpr int lineWrapLength = 60;
+
+        juce::OutputStream& out;
+        juce::int64 position = 0;
+
+        void put (const char* text, size_t numBytes)
+        {
+            out.write (text, numBytes);
+            position += (juce::int64) numBytes;
+        }
+
+        void put (const char* text) { put (text, std::strlen (text)); }
+        void put (const juce::String& text)
+        {
+            const char* raw = text.toRawUTF8();
+            put (raw, std::strlen (raw));
+        }
+        void putByte (char c) { put (&c, 1); }
+
+        void spaces (size_t count)
+        {
+            out.writeRepeatedByte (' ', count);
+            position += (juce::int64) count;
+        }
+
+        /** The characters the framework writes as they are. */
+        struct LegalCharacters
+        {
+            bool legal[128] {};
+
+            constexpr LegalCharacters()
+            {
+                for (int c = 0; c < 128; ++c)
+                    legal[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+
+                for (const char* c = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *c != 0; ++c)
+                    legal[(int) *c] = true;
+            }
+        };
+
+        static bool isLegal (juce::uint32 c) noexcept
+        {
+            static constexpr LegalCharacters table;
+            return c < 128 && table.legal[c];
+        }
+
+        /** As the framework escapes text: plain runs go out whole, every other character is
+            decoded and written as the framework does. */
+        void escaped (const juce::String& text, bool changeNewLines)
+        {
+            const char* raw = text.toRawUTF8();
+            const size_t numBytes = std::strlen (raw);
+
+            for (size_t i = 0; i < numBytes;)
+            {
+                size_t runEnd = i;
+
+                while (runEnd < numBytes && isLegal ((unsigned char) raw[runEnd]))
+                    ++runEnd;
+
+                put (raw + i, runEnd - i);
+
+                if (runEnd == numBytes)
+                    return;
+
+                juce::CharPointer_UTF8 p (raw + runEnd);
+                const auto character = (juce::uint32) p.getAndAdvance();
+                i = (size_t) (p.getAddress() - raw);
+
+                if (character == 0)
+                    return;
+
+                if (isLegal (character))
+                {
+                    putByte ((char) character);
+                    continue;
+                }
+
+                switch (character)
+                {
+                    case '&':  put ("&amp;"); break;
+                    case '"':  put ("&quot;"); break;
+                    case '>':  put ("&gt;"); break;
+                    case '<':  put ("&lt;"); break;
+
+                    case '\n':
+                    case '\r':
+                        if (! changeNewLines)
+                        {
+                            putByte ((char) character);
+                            break;
+                        }
+                        JUCE_FALLTHROUGH
+                    default:
+                        put ("&#" + juce::String ((int) character) + ";");
+                        break;
+                }
+            }
+        }
+
+        void writeElement (const juce::XmlElement& element, int indentation)
+        {
+            spaces ((size_t) indentation);
+
+            if (element.isTextElement())
+            {
+                escaped (element.getText(), false);
+                return;
+            }
+
+            const auto& tagName = element.getTagName();
+            putByte ('<');
+            put (tagName);
+
+            const auto attributeIndent = (size_t) (indentation + tagName.length() + 1);
+            int lineLength = 0;
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+            {
+                if (lineLength > lineWrapLength)
+                {
+                    put (newLine);
+                    spaces (attributeIndent);
+                    lineLength = 0;
+                }
+
+                const auto start = position;
+                putByte (' ');
+                put (element.getAttributeName (i));
+                put ("=\"", 2);
+                escaped (element.getAttributeValue (i), true);
+                putByte ('"');
+                lineLength += (int) (position - start);
+            }
+
+            if (element.getNumChildElements() == 0)
+            {
+                put ("/>", 2);
+                return;
+            }
+
+            putByte ('>');
+            bool lastWasText = false;
+
+            for (auto* child : element.getChildIterator())
+            {
+                if (child->isTextElement())
+                {
+                    escaped (child->getText(), false);
+                    lastWasText = true;
+                    continue;
+                }
+
+                if (! lastWasText)
+                    put (newLine);
+
+                writeElement (*child, lastWasText ? 0 : indentation + 2);
+                lastWasText = false;
+            }
+
+            if (! lastWasText)
+            {
+                put (newLine);
+                spaces ((size_t) indentation);
+            }
+
+            put ("</", 2);
+            put (tagName);
+            putByte ('>');
+        }
+    };
+
     juce::XmlElement* addItem (juce::XmlElement& history, const char* itemName, int index,
                                const HistorySnapshot& entry, int numChannels)
     {
@@ -431,7 +697,7 @@ juce::String LoopFileFormat::encodeLoopAudio (const juce::AudioBuffer<float>& au
         }
     }
 
-    return block.toBase64Encoding();
+    return toBase64Text (static_cast<const juce::uint8*> (block.getData()), block.getSize());
 }
 
 juce::int64 LoopFileFormat::encodedLength (juce::int64 numBytes) noexcept
@@ -492,7 +758,7 @@ bool LoopFileFormat::writeDocument (const juce::XmlElement& document, const juce
 
     {
         CheckedFileStream stream (temporary.getFile());
-        document.writeTo (stream);
+        XmlTextWriter (stream).writeDocument (document);
 
         if (! stream.finish())
             return false;

@@ -2,6 +2,50 @@
 
 // Everything here runs on the audio thread: fixed arrays only, no lock, no allocation.
 
+namespace
+{
+    /** Adds `n` samples of a voice that neither fades nor ends, from `k` on: sample × (pad gain ×
+        level), the same floats as the per-sample form (whose fade factor is 1 there), computed
+        with the framework's vector operations. */
+    void mixPlainRun (float* outLeft, float* outRight, const float* left, const float* right, int k, int n,
+                      float padGain, const float* levelGains, float blockLevel) noexcept
+    {
+        constexpr int piece = 256;
+        float gains[piece];
+
+        for (int done = 0; done < n; done += piece)
+        {
+            const int count = juce::jmin (piece, n - done);
+            const int at = k + done;
+
+            // The level ramp is linear, so equal ends mean one level over the whole piece: the
+            // usual case, which needs no buffer of gains.
+            const bool oneLevel = levelGains == nullptr || levelGains[at] == levelGains[at + count - 1];
+
+            if (oneLevel)
+            {
+                const float gain = padGain * (levelGains != nullptr ? levelGains[at] : blockLevel);
+
+                if (outLeft != nullptr)
+                    juce::FloatVectorOperations::addWithMultiply (outLeft + at, left + done, gain, count);
+
+                if (outRight != nullptr)
+                    juce::FloatVectorOperations::addWithMultiply (outRight + at, right + done, gain, count);
+
+                continue;
+            }
+
+            juce::FloatVectorOperations::multiply (gains, levelGains + at, padGain, count);
+
+            if (outLeft != nullptr)
+                juce::FloatVectorOperations::addWithMultiply (outLeft + at, left + done, gains, count);
+
+            if (outRight != nullptr)
+                juce::FloatVectorOperations::addWithMultiply (outRight + at, right + done, gains, count);
+        }
+    }
+}
+
 void PadBank::queueHit (int pad, int offset) noexcept
 {
     appendHit (pad, juce::jmax (0, offset));
@@ -63,7 +107,9 @@ void PadBank::advanceLevelRamp (int numSamples, bool& perSample, float& blockLev
     blockLevel = levelRamp.getCurrentValue();
     perSample = (int) levelGains.size() >= numSamples;
 
-    if (perSample)
+    if (perSample && ! levelRamp.isSmoothing())
+        juce::FloatVectorOperations::fill (levelGains.data(), levelRamp.getTargetValue(), numSamples);
+    else if (perSample)
         for (int k = 0; k < numSamples; ++k)
             levelGains[(size_t) k] = levelRamp.getNextValue();
     else
@@ -189,7 +235,7 @@ bool PadBank::mixVoice (PadVoice& voice, juce::AudioBuffer<float>& out, int numC
     float* outRight = numChannels > 1 ? out.getWritePointer (1) : nullptr;
     const int length = voice.sample->length;
 
-    for (int k = voice.startOffset; k < numSamples; ++k)
+    for (int k = voice.startOffset; k < numSamples;)
     {
         if (voice.position >= length)
         {
@@ -197,19 +243,31 @@ bool PadBank::mixVoice (PadVoice& voice, juce::AudioBuffer<float>& out, int numC
             break;
         }
 
-        float release = 1.0f;
+        const bool releasing = voice.releaseStart >= 0 && k >= voice.releaseStart;
 
-        if (voice.releaseStart >= 0 && k >= voice.releaseStart)
+        if (! releasing)
         {
-            if (voice.releaseRemaining < 1)
-            {
-                voice.active = false;
-                break;
-            }
+            // Up to the sample's end or the fade's start, every sample has the same form.
+            int end = juce::jmin (numSamples, k + (length - voice.position));
 
-            release = (float) voice.releaseRemaining / (float) voice.releaseLength;
-            --voice.releaseRemaining;
+            if (voice.releaseStart >= 0)
+                end = juce::jmin (end, voice.releaseStart);
+
+            mixPlainRun (outLeft, outRight, left + voice.position, right + voice.position, k, end - k,
+                         padGain, perSample ? levelGains.data() : nullptr, blockLevel);
+            voice.position += end - k;
+            k = end;
+            continue;
         }
+
+        if (voice.releaseRemaining < 1)
+        {
+            voice.active = false;
+            break;
+        }
+
+        const float release = (float) voice.releaseRemaining / (float) voice.releaseLength;
+        --voice.releaseRemaining;
 
         const float gain = release * padGain * (perSample ? levelGains[(size_t) k] : blockLevel);
         if (outLeft != nullptr)
@@ -219,6 +277,7 @@ bool PadBank::mixVoice (PadVoice& voice, juce::AudioBuffer<float>& out, int numC
             outRight[k] += gain * right[voice.position];
 
         ++voice.position;
+        ++k;
     }
 
     voice.startOffset = 0;

@@ -133,6 +133,14 @@ namespace
         {
             for (;;)
             {
+                // Plain ASCII goes past a byte at a time: a loop file's audio is hundreds of
+                // megabytes of it.
+                auto* raw = reinterpret_cast<const unsigned char*> (p.getAddress());
+
+                while (*raw != 0 && *raw < 0x80 && *raw != quote && *raw != '&')
+                    ++raw;
+
+                p = juce::String::CharPointerType (reinterpret_cast<const char*> (raw));
                 const auto c = *p;
 
                 if (c == quote)

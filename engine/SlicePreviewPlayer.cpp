@@ -95,8 +95,33 @@ void SlicePreviewPlayer::addLoopedRegion (const SliceSource& source, const Regio
     if (position >= region.length)
         position = 0;
 
-    for (int k = 0; k < numSamples; ++k)
+    int plainFirst = 0, plainEnd = 0;
+    SliceSource::plainLoopRange (region.length, region.seamMode, seamLength, plainFirst, plainEnd);
+    const bool hasAllChannels = source.audio.getNumChannels() >= numChannels;
+
+    for (int k = 0; k < numSamples;)
     {
+        // At full level and away from the seam each sample is the source's own, times a gain
+        // that stays exactly 1: whole runs of them are added at once.
+        if (active && gain == 1.0f && hasAllChannels && position >= plainFirst && position < plainEnd)
+        {
+            const int first = region.start + position;
+            const int run = juce::jmin (numSamples - k, plainEnd - position, source.numSamples - first);
+
+            if (run > 0)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    juce::FloatVectorOperations::add (channels[c] + k, source.audio.getReadPointer (c, first), run);
+
+                k += run;
+
+                if ((position += run) >= region.length)
+                    position = 0;
+
+                continue;
+            }
+        }
+
         gain = active ? juce::jmin (1.0f, gain + gainStep) : juce::jmax (0.0f, gain - gainStep);
 
         for (int c = 0; c < numChannels; ++c)
@@ -104,6 +129,8 @@ void SlicePreviewPlayer::addLoopedRegion (const SliceSource& source, const Regio
 
         if (++position >= region.length)
             position = 0;
+
+        ++k;
     }
 
     playheadPosition.store (region.start + position);

@@ -178,6 +178,20 @@ void SliceSource::renderLoop (int start, int length, int seamMode, int seamLengt
     }
 }
 
+void SliceSource::plainLoopRange (int length, int seamMode, int seamLength, int& first, int& end) noexcept
+{
+    first = 0;
+    end = juce::jmax (0, length);
+
+    if (hasNoSeam (length, seamLength))
+        return;
+
+    if (seamMode == blendAfterEnd)
+        first = seamLength;
+    else if (seamMode == blendBeforeStart || seamMode == bendEnd)
+        end = length - seamLength;
+}
+
 float SliceSource::loopSampleAt (int channel, int start, int length, int seamMode, int seamLength, int k) const noexcept
 {
     const int j = start + k;

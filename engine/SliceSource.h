@@ -42,6 +42,10 @@ struct SliceSource
         so that the preview plays exactly what SET AS LOOP would cut. Safe on the audio thread. */
     float loopSampleAt (int channel, int start, int length, int seamMode, int seamLength, int k) const noexcept;
 
+    /** The k in [first, end) for which loopSampleAt gives getSample (channel, start + k) as it
+        is: the part of the loop that its seam leaves alone. */
+    static void plainLoopRange (int length, int seamMode, int seamLength, int& first, int& end) noexcept;
+
     juce::AudioBuffer<float> audio;
     int numSamples = 0;
     double sampleRate = 44100.0;

@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -36,6 +37,10 @@ namespace
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // Without a DISPLAY the framework tries ":0", where a GUI test running alongside may have
+    // started a virtual display that it shuts down mid-run. Headless means no display at all.
+    setenv ("DISPLAY", ":65000", 0);
 
     AssertionsFailTests assertions;
     juce::Logger::setCurrentLogger (&assertions);

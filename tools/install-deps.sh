@@ -17,6 +17,8 @@ packages=(
   libgtest-dev xvfb xdotool openbox x11-apps x11-utils imagemagick fonts-dejavu-core jackd2 sox lame procps
   # a real DAW that loads the plug-in in the host tests (headless, on its dummy backend)
   ardour
+  # profiling the benchmark's hot paths
+  linux-perf valgrind
 )
 
 sudo_cmd=()

@@ -429,3 +429,50 @@ TEST (LoopFileReading, RefusesDeclarationsAndNestingBeforeTheParserSeesThem)
         EXPECT_LT (probe.largest(), AllocationProbe::megabytes (4));
     }
 }
+
+TEST (LoopFileWriting, AudioTextIsTheFrameworksBase64ForEveryTailLength)
+{
+    // Frames of one, two and three channels give byte counts of every remainder modulo 3.
+    for (int channels = 1; channels <= 3; ++channels)
+    {
+        for (int frames = 0; frames <= 7; ++frames)
+        {
+            const auto audio = audioOf (channels, frames, [] (int c, int k) { return (float) (k * 7 + c) * 0.37f - 1.1f; });
+            juce::MemoryBlock bytes ((size_t) (channels * frames) * sizeof (float));
+            auto* out = static_cast<float*> (bytes.getData());
+
+            for (int k = 0; k < frames; ++k)
+                for (int c = 0; c < channels; ++c)
+                    out[k * channels + c] = audio.getSample (c, k);
+
+            EXPECT_EQ (LoopFileFormat::encodeLoopAudio (audio, frames, channels), bytes.toBase64Encoding())
+                << channels << " channels, " << frames << " frames";
+        }
+    }
+}
+
+TEST (LoopFileWriting, WritesTheFrameworksTextFormOfAnyTree)
+{
+    juce::XmlElement root ("Root");
+    root.setAttribute ("plain", "abc.XYZ+019 ,;:-()_=?!$#@[]/|*%~{}'\\");
+    root.setAttribute ("marks", "a&b<c>d\"e\nf\rg\th");
+    root.setAttribute ("wide", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac")));
+    root.setAttribute ("long", juce::String::repeatedString ("x", 70));
+    root.setAttribute ("after", 1);
+
+    auto* child = root.createNewChildElement ("Child");
+    child->addTextElement ("text & <more>\nnext line");
+    child->createNewChildElement ("AfterText")->setAttribute ("n", 2);
+    root.createNewChildElement ("Empty");
+    root.createNewChildElement ("Nested")->createNewChildElement ("Deeper")->setAttribute ("d", 3.5);
+
+    TemporaryFolder folder;
+    const auto file = folder.getFile ("tree.wisetape");
+    ASSERT_TRUE (LoopFileFormat::writeDocument (root, file));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    const auto expected = root.toString();
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()), (int) written.getSize()), expected);
+    EXPECT_EQ (written.getSize(), expected.getNumBytesAsUTF8());
+}

@@ -1,0 +1,184 @@
+#include "BenchCommon.h"
+
+#include <algorithm>
+#include <malloc.h>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace
+{
+    bool errorsSeen = false;
+
+    /** Enough digits to compare figures, without exponents a script would have to parse. */
+    juce::String formatValue (double value)
+    {
+        const double magnitude = std::abs (value);
+        const int decimals = magnitude >= 1000.0 ? 0 : magnitude >= 100.0 ? 1 : magnitude >= 10.0 ? 2 : magnitude >= 1.0 ? 3 : 4;
+        return juce::String (value, decimals);
+    }
+
+    /** A field of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 when it is missing. */
+    double statusMegabytes (const std::string& field)
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string line;
+
+        while (std::getline (status, line))
+            if (line.rfind (field + ":", 0) == 0)
+                return std::stod (line.substr (field.size() + 1)) / 1024.0;  // the kernel counts kB
+
+        return 0.0;
+    }
+}
+
+void Report::figure (const juce::String& name, double value, const juce::String& unit)
+{
+    std::printf ("%s %s %s\n", name.toRawUTF8(), formatValue (value).toRawUTF8(), unit.toRawUTF8());
+    std::fflush (stdout);
+}
+
+void Report::notAvailable (const juce::String& name, const juce::String& reason)
+{
+    std::printf ("%s n/a # %s\n", name.toRawUTF8(), reason.toRawUTF8());
+    std::fflush (stdout);
+}
+
+void Report::error (const juce::String& message)
+{
+    errorsSeen = true;
+    std::fprintf (stderr, "error: %s\n", message.toRawUTF8());
+}
+
+bool Report::hadErrors() { return errorsSeen; }
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+Comparison compareSideBySide (int rounds, const std::function<double()>& subject,
+                              const std::function<double()>& reference)
+{
+    std::vector<double> subjects, references, ratios;
+
+    for (int round = 0; round < juce::jmax (1, rounds); ++round)
+    {
+        double s = 0.0, r = 0.0;
+
+        if (round % 2 == 0)
+        {
+            s = subject();
+            r = reference();
+        }
+        else
+        {
+            r = reference();
+            s = subject();
+        }
+
+        subjects.push_back (s);
+        references.push_back (r);
+        ratios.push_back (r > 0.0 ? s / r : 0.0);
+    }
+
+    return { median (subjects), median (references), median (ratios) };
+}
+
+juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, int seed)
+{
+    juce::AudioBuffer<float> noise (numChannels, numSamples);
+    std::minstd_rand generator ((unsigned) seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = noise.getWritePointer (c);
+
+        for (int k = 0; k < numSamples; ++k)
+            samples[k] = uniform (generator);
+    }
+
+    return noise;
+}
+
+//==============================================================================
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("tapewise-bench", "", false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+bool BenchWav::write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
+                      int numSamples)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
+                                                                             (unsigned int) audio.getNumChannels(),
+                                                                             bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release();  // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, numSamples < 0 ? audio.getNumSamples() : numSamples);
+}
+
+bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
+{
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return false;
+
+    const int length = (int) reader->lengthInSamples;
+    audio.setSize ((int) reader->numChannels, length, false, false, true);
+    return reader->read (&audio, 0, length, 0, true, true);
+}
+
+//==============================================================================
+bool PeakMemory::start()
+{
+   #if defined (__GLIBC__)
+    malloc_trim (0);
+   #endif
+
+    // Writing 5 to clear_refs resets the peak resident size (VmHWM) to the current one.
+    std::ofstream clearRefs ("/proc/self/clear_refs");
+    clearRefs << "5" << std::flush;
+
+    if (! clearRefs.good())
+        return false;
+
+    startMegabytes = statusMegabytes ("VmRSS");
+    return startMegabytes > 0.0;
+}
+
+double PeakMemory::megabytesAboveStart() const
+{
+    return juce::jmax (0.0, statusMegabytes ("VmHWM") - startMegabytes);
+}

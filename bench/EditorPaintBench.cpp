@@ -1,0 +1,91 @@
+#include "BenchEngine.h"
+#include "Benches.h"
+
+#include "engine/KestovanAudioProcessor.h"
+
+#if TAPEWISE_HAS_BINARY_DATA
+ #include "BinaryData.h"
+#endif
+
+namespace
+{
+    constexpr int topSize = 800;          // the timer repaints the top 800 × 800
+    constexpr double repaintSeconds = 0.016;
+
+    juce::Image loadFaceplatePicture()
+    {
+       #if TAPEWISE_HAS_BINARY_DATA
+        return juce::ImageCache::getFromMemory (BinaryData::LooperKestovan_png, BinaryData::LooperKestovan_pngSize);
+       #else
+        return {};
+       #endif
+    }
+}
+
+void runEditorPaintBench (const BenchOptions& options)
+{
+    const auto faceplate = loadFaceplatePicture();
+
+    if (! faceplate.isValid())
+    {
+        Report::notAvailable ("editor.paint800.time", "no faceplate picture is compiled in");
+        return;
+    }
+
+    KestovanAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, benchSampleRate, 512);
+    processor.prepareToPlay (benchSampleRate, 512);
+    makeWaitsReturnAtOnce (processor.engine);
+
+    const int loopLength = (int) benchSampleRate * 4;
+    processor.engine.setLoop (makeNoise (2, loopLength, 13), loopLength);
+    processor.engine.play();
+
+    juce::AudioBuffer<float> io (2, 512);
+    juce::MidiBuffer midi;
+    const auto advanceAudio = [&] {
+        // About 16 ms of audio between two frames, so that the dot moves as it does on screen.
+        for (int i = 0; i < 2; ++i)
+        {
+            io.clear();
+            processor.processBlock (io, midi);
+        }
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setVisible (true);
+
+    juce::Image frame (juce::Image::ARGB, topSize, topSize, true);
+    const int frames = options.shortMode ? 20 : 300;
+
+    const auto result = compareSideBySide (frames,
+        [&] {
+            advanceAudio();
+            return timeOnce ([&] {
+                juce::Graphics g (frame);
+                editor->paintEntireComponent (g, false);
+            });
+        },
+        [&] {
+            return timeOnce ([&] {
+                juce::Graphics g (frame);
+                g.drawImage (faceplate, juce::Rectangle<float> (0.0f, 0.0f, (float) topSize, (float) topSize),
+                             juce::RectanglePlacement::stretchToFit);
+            });
+        });
+
+    if (processor.engine.state.load() != LoopEngine::playing)
+        Report::error ("the loop stopped playing while the editor painted");
+
+    Report::figure ("editor.paint800.time", result.subject * 1e3, "ms/frame");
+    Report::figure ("editor.faceplate.time", result.reference * 1e3, "ms/frame");
+    Report::figure ("editor.paint800.faceplate_ratio", result.ratio, "x");
+    Report::figure ("editor.paint800.share_of_16ms", result.subject / repaintSeconds * 100.0, "%");
+
+    editor.reset();
+}
+
+void runSlicerBench (const BenchOptions&)
+{
+    Report::notAvailable ("slicer.source+peaks.5min.time", "the slicer's source and peak data are not built yet");
+}
