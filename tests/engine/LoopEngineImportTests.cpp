@@ -58,7 +58,7 @@ namespace
             return file;
         }
 
-        /** Imports and checks the spec'd end state of a successful import. */
+        /** Imports and checks the end state of a successful import. */
         void expectImported (const juce::File& file)
         {
             const auto changesBefore = engine.changeCount.load();
