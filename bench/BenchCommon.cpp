@@ -122,26 +122,6 @@ ScratchFolder::~ScratchFolder()
 }
 
 //==============================================================================
-bool BenchWav::write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-                      int numSamples)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
-                                                                             (unsigned int) audio.getNumChannels(),
-                                                                             bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return false;
-
-    stream.release();  // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, numSamples < 0 ? audio.getNumSamples() : numSamples);
-}
-
 bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
 {
     auto stream = file.createInputStream();

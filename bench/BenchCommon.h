@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fixtures/WavFixtures.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
@@ -70,9 +72,7 @@ struct ScratchFolder
 /** WAV files through the framework's own writer and reader. */
 namespace BenchWav
 {
-    /** Writes the first numSamples samples (all of them when negative) of every channel. */
-    bool write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-                int numSamples = -1);
+    using WavFixtures::write;
 
     /** Decodes the whole file into `audio`; false when it cannot be read. */
     bool read (const juce::File& file, juce::AudioBuffer<float>& audio);

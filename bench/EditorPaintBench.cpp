@@ -1,30 +1,18 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
+#include "editor/EditorPictures.h"
 #include "engine/KestovanAudioProcessor.h"
-
-#if TAPEWISE_HAS_BINARY_DATA
- #include "BinaryData.h"
-#endif
 
 namespace
 {
     constexpr int topSize = 800;          // the timer repaints the top 800 × 800
     constexpr double repaintSeconds = 0.016;
-
-    juce::Image loadFaceplatePicture()
-    {
-       #if TAPEWISE_HAS_BINARY_DATA
-        return juce::ImageCache::getFromMemory (BinaryData::LooperKestovan_png, BinaryData::LooperKestovan_pngSize);
-       #else
-        return {};
-       #endif
-    }
 }
 
 void runEditorPaintBench (const BenchOptions& options)
 {
-    const auto faceplate = loadFaceplatePicture();
+    const auto faceplate = EditorPictures::faceplate();
 
     if (! faceplate.isValid())
     {

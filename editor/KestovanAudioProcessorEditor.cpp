@@ -1,25 +1,13 @@
 #include "KestovanAudioProcessorEditor.h"
 
+#include "EditorPictures.h"
 #include "FaceplateLayout.h"
 #include "engine/KestovanAudioProcessor.h"
-
-#if TAPEWISE_HAS_BINARY_DATA
- #include "BinaryData.h"
-#endif
 
 #include <cmath>
 
 namespace
 {
-    juce::Image loadFaceplate()
-    {
-       #if TAPEWISE_HAS_BINARY_DATA
-        return juce::ImageCache::getFromMemory (BinaryData::LooperKestovan_png, BinaryData::LooperKestovan_pngSize);
-       #else
-        return {};
-       #endif
-    }
-
     /** A knob must never be handed a value that is not a number: the slider would keep it and
         draw and report it. Such a value leaves the knob at the level it starts from. */
     double knobValueFor (float value, double fallback)
@@ -28,15 +16,6 @@ namespace
     }
 
     constexpr double defaultLevel = 1.0;
-
-    juce::Image loadProgramIcon()
-    {
-       #if TAPEWISE_HAS_BINARY_DATA
-        return juce::ImageCache::getFromMemory (BinaryData::TapewiseIcon_png, BinaryData::TapewiseIcon_pngSize);
-       #else
-        return {};
-       #endif
-    }
 }
 
 //==============================================================================================
@@ -44,7 +23,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     : juce::AudioProcessorEditor (owner), audioProcessor (owner)
 {
     discardStaleLearnEvents();
-    faceplate = loadFaceplate();
+    faceplate = EditorPictures::faceplate();
     setSize (editorWidth, editorHeight);
 
     // Paint covers every pixel, so what lies behind the window need not be drawn first.
@@ -250,7 +229,7 @@ void KestovanAudioProcessorEditor::showProgramIcon()
     if (window == nullptr)
         return;
 
-    const auto icon = loadProgramIcon();
+    const auto icon = EditorPictures::programIcon();
 
     if (! icon.isValid())
         return;

@@ -1,7 +1,7 @@
 #include "editor/FaceplateLayout.h"
 #include "fixtures/EditorHarness.h"
 
-#include "BinaryData.h"
+#include "editor/EditorPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ namespace
 TEST (FaceplateLayout, PicturesAreCompiledInAtTheirSizes)
 {
     const auto faceplate = EditorHarness::faceplatePicture();
-    const auto icon = juce::ImageCache::getFromMemory (BinaryData::TapewiseIcon_png, BinaryData::TapewiseIcon_pngSize);
+    const auto icon = EditorPictures::programIcon();
 
     ASSERT_TRUE (faceplate.isValid());
     EXPECT_EQ (faceplate.getBounds(), juce::Rectangle<int> (0, 0, 800, 800));
