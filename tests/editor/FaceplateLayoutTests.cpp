@@ -1,7 +1,6 @@
+#include "editor/EditorPictures.h"
 #include "editor/FaceplateLayout.h"
 #include "fixtures/EditorHarness.h"
-
-#include "editor/EditorPictures.h"
 
 #include <gtest/gtest.h>
 
