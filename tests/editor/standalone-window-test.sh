@@ -18,16 +18,8 @@ done
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch=$(mktemp -d)
-pids=()
-
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+stop_session_on_exit
 
 fail() {
   echo "FAIL: $*" >&2
@@ -45,23 +37,15 @@ wait_until() { # <tries of 100 ms> <command...>
 }
 
 # ---- a display, a window manager and the program, all of our own ------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-pids+=($!)
-wait_until 100 test -s "$scratch/display" || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$scratch/display")"
-
-openbox >"$scratch/openbox.log" 2>&1 &
-pids+=($!)
-# A window mapped while the window manager is still taking over the screen can stay unmapped.
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 100 wm_ready || fail "openbox did not start: $(cat "$scratch/openbox.log")"
+start_virtual_display 10 || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+start_window_manager 10 || fail "openbox did not start: $(cat "$scratch/openbox.log")"
 
 # A scratch home keeps the program's settings file out of the user's; a JACK server name of our
 # own keeps it off any JACK server another test has started, so no audio runs.
 mkdir -p "$scratch/home"
 HOME="$scratch/home" JACK_DEFAULT_SERVER="tapewise-window-test-$$" JACK_NO_START_SERVER=1 \
   "$program" >"$artifacts/standalone.log" 2>&1 &
-pids+=($!)
+started+=($!)
 
 find_window() { window=$(xdotool search --name '^Tapewise$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
 wait_until 300 find_window || fail "the window did not open"

@@ -13,119 +13,35 @@ set -euo pipefail
 program="$1"
 artefacts="$2"
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*" >&2; show_logs >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+log_lines=30
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs xvfb)"
 command -v jackd >/dev/null || skip "jackd is not installed (tools/install-deps.sh installs jackd2)"
-for tool in flock openbox xdotool xprop jack_wait jack_lsp jack_connect jack_metro jack_rec import sox; do
-  command -v "$tool" >/dev/null || fail "$tool is missing; run tools/install-deps.sh"
-done
+require_tools flock openbox xdotool xprop jack_wait jack_lsp jack_connect jack_metro jack_rec import sox
 [ -x "$program" ] || fail "no standalone program at $program"
 
 mkdir -p "$artefacts"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-smoke.XXXXXX")"
-started=()
+stop_session_on_exit
 
-stop_started() {
-  # Newest first, so that clients leave before their servers.
-  local i pid
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    pid="${started[i]}"
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  started=()
-}
-cleanup() {
-  stop_started
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+take_jack_turn 150 || fail "another standalone smoke test held the lock for 150 s"
 
-show_logs() {
-  local log
-  for log in "$scratch"/*.log; do
-    [ -s "$log" ] || continue
-    echo "---- $(basename "$log")"
-    tail -n 30 "$log"
-  done
-}
+# ---- a private JACK server and an X display of our own, with a window manager ----------------
+start_private_jack "tapewise-smoke-$$" || fail "the JACK server did not start"
+start_virtual_display 15 || fail "Xvfb did not report a display"
 
-forget() {
-  local kept=() pid
-  for pid in "${started[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
-  started=("${kept[@]}")
-}
-
-# A child that has exited stays a zombie until it is waited for, and kill -0 still reaches it.
-has_exited() {
-  local state
-  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 0
-  [[ "$state" == Z* ]]
-}
-
-# Polls a condition that only another process can make true; gives up after $1 seconds.
-wait_for() {
-  local seconds="$1"; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-
-# JACK clients bind their sockets under a name that leaves out the server's name, so two clients
-# of the same name that open at the same moment on two servers can take each other's socket. Runs
-# from other clones on this machine therefore take turns. The processes started below do not
-# inherit the lock, so that it ends with this script.
-exec 9>"${TMPDIR:-/tmp}/tapewise-standalone-smoke.lock"
-flock -w 150 9 || fail "another standalone smoke test held the lock for 150 s"
-
-# ---- a private JACK server, so that a user's own server is never touched ---------------------
-export JACK_DEFAULT_SERVER="tapewise-smoke-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 512 >"$scratch/jackd.log" 2>&1 9>&- &
-started+=($!)
-jack_wait -w -t 15 >/dev/null 2>&1 || fail "the JACK server did not start"
-
-# ---- an X display of our own, with a window manager ------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 9>&- &
-started+=($!)
-wait_for 15 test -s "$scratch/display" || fail "Xvfb did not report a display"
-export DISPLAY=":$(head -n 1 "$scratch/display")"
-
-export HOME="$scratch/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -p "$XDG_CONFIG_HOME"
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 9>&- &
-started+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 15 wm_running || fail "the window manager did not start"
-
-# ---- the program, told to use JACK through the framework's own settings file -----------------
+# The program is told to use JACK through the framework's own settings file.
+home_with_jack_settings
 settings="$XDG_CONFIG_HOME/Tapewise.settings"
-cat >"$settings" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-EOF
+start_window_manager 15 || fail "the window manager did not start"
 
-"$program" >"$scratch/tapewise.log" 2>&1 9>&- &
-program_pid=$!
-started+=("$program_pid")
+# ---- the program ------------------------------------------------------------------------------
+start_standalone "$program"
+program_pid="$standalone_pid"
 
-find_window() { xdotool search --onlyvisible --name '^Tapewise$' | head -n 1; }
-wait_for 30 find_window || fail "no window named Tapewise appeared"
-window="$(find_window)"
+wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
+window="$(find_standalone_window)"
 echo "window $window shows"
 
 # The JACK client is named after the product and its ports are connected to the device.
