@@ -15,16 +15,13 @@ namespace
     // The runs below compute exactly what the per-sample code computes, operation for operation
     // (a sum in the other order is the same float), with the framework's vector operations.
 
-    /** out = out × inputGains + pad: the live signal, in place. Without pads 0 is added, as the
-        per-sample code does. */
+    /** out = out × inputGains + pad: the live signal, in place. */
     void liveRun (float* out, const float* pad, const float* inputGains, int n) noexcept
     {
         juce::FloatVectorOperations::multiply (out, inputGains, n);
 
         if (pad != nullptr)
             juce::FloatVectorOperations::add (out, pad, n);
-        else
-            juce::FloatVectorOperations::add (out, 0.0f, n);
     }
 
     /** Playback where the loop reads plainly: the loop at the loop level over the live signal. */

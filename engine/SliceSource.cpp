@@ -1,6 +1,7 @@
 #include "SliceSource.h"
 
 #include "AudioFileReading.h"
+#include "RateConversion.h"
 
 #include <cmath>
 #include <limits>
@@ -18,21 +19,6 @@ namespace
         return 2 * (juce::int64) seamLength >= (juce::int64) length;
     }
 
-    /** Fills a source channel from a read channel, resampled when the rates differ. */
-    void fillChannel (const juce::AudioBuffer<float>& read, int readChannel, int readLength,
-                      juce::AudioBuffer<float>& audio, int channel, int length, double speedRatio, bool resample)
-    {
-        if (! resample)
-        {
-            audio.copyFrom (channel, 0, read, readChannel, 0, length);
-            return;
-        }
-
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (speedRatio, read.getReadPointer (readChannel), audio.getWritePointer (channel),
-                              length, readLength, 0);
-    }
-
     std::shared_ptr<SliceSource> readSliceSource (const juce::File& file, double targetRate, juce::String& message)
     {
         const juce::String unreadable ("Can't read this file.");
@@ -45,7 +31,7 @@ namespace
         }
 
         const double fileRate = reader->sampleRate;
-        const double rate = targetRate > 0.0 ? targetRate : fileRate;
+        const RateConversion conversion (fileRate, targetRate);
         auto maxSamples = reader->lengthInSamples;
 
         if ((double) reader->lengthInSamples / fileRate > maxSeconds)
@@ -63,19 +49,18 @@ namespace
             return {};
         }
 
-        const bool resample = std::abs (fileRate - rate) > 0.5;
-        const double converted = resample ? (double) count * rate / fileRate : (double) count;
+        const auto converted = conversion.convertLength (count, std::numeric_limits<int>::max() - 1);
 
         // A few samples at a high rate can shrink to nothing at a low one.
-        if (! (converted < (double) std::numeric_limits<int>::max()) || juce::roundToInt (converted) < 1)
+        if (converted < 1 || converted >= std::numeric_limits<int>::max())
         {
             message = unreadable;
             return {};
         }
 
-        const int length = juce::roundToInt (converted);
+        const int length = (int) converted;
         auto source = std::make_shared<SliceSource>();
-        source->sampleRate = rate;
+        source->sampleRate = conversion.getTargetRate();
         source->name = AudioFileReading::fileNameFromPath (file.getFullPathName());
         source->path = file.getFullPathName();
         source->wraps = false;
@@ -85,8 +70,8 @@ namespace
         const int lastReadChannel = read.getNumChannels() - 1;
 
         for (int channel = 0; channel < 2; ++channel)
-            fillChannel (read, juce::jmin (channel, lastReadChannel), count, source->audio, channel, length,
-                         fileRate / rate, resample);
+            conversion.convert (read.getReadPointer (juce::jmin (channel, lastReadChannel)), count,
+                                source->audio.getWritePointer (channel), length);
 
         return source;
     }
