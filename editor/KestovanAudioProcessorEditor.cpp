@@ -33,7 +33,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     setUpStatusDisplay();
     setUpEchoStop();
     setUpButtons();
-    // The pad strip is built here, below the faceplate.
+    // Still to come here: the pad strip, below the faceplate.
 
     copyBindingsFromProcessor();
     loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), defaultLevel), juce::dontSendNotification);
@@ -44,7 +44,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     startTimer (16);
     applyDisplayBrightness();
     setCaptions();
-    // The standalone program's command-line loop file is opened from here.
+    // Still to come here: opening the standalone program's command-line loop file.
 }
 
 void KestovanAudioProcessorEditor::discardStaleLearnEvents()
@@ -177,8 +177,8 @@ KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
     audioProcessor.activeEditor.compare_exchange_strong (self, nullptr, std::memory_order_release,
                                                          std::memory_order_relaxed);
 
-    // An open slicer's preview is stopped here, then the pad-pick overlay, the slicer and the pad
-    // strip are deleted in that order.
+    // Still to come here: stopping an open slicer's preview, then deleting the pad-pick overlay,
+    // the slicer and the pad strip in that order.
 
     // The knobs are declared before their look-and-feel and would outlive it.
     for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
@@ -208,8 +208,8 @@ void KestovanAudioProcessorEditor::resized()
     sliceButton.setBounds (Layout::sliceButton);
     displayArea = Layout::positionDisplay;
 
-    // The pad strip, the slicer window (centred, 70 px down) and the pad-pick overlay (over the
-    // faceplate) are placed here when they are present.
+    // Still to come here: placing the pad strip, the slicer window (centred, 70 px down) and the
+    // pad-pick overlay (over the faceplate).
 }
 
 void KestovanAudioProcessorEditor::parentHierarchyChanged()
@@ -242,7 +242,8 @@ void KestovanAudioProcessorEditor::showProgramIcon()
 
 void KestovanAudioProcessorEditor::timerCallback()
 {
-    // Waiting MIDI-learn events (up to 64 a tick) and the held computer keys are handled first.
+    // Still to come first: draining waiting MIDI-learn events (up to 64 a tick) and polling the
+    // held computer keys.
 
     const auto engineState = audioProcessor.engine.state.load();
     fixUpStatusAfterTakeClosed (engineState);

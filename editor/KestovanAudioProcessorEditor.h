@@ -100,8 +100,8 @@ private:
     void showProgramIcon();
 
     //==============================================================================================
-    // Members in the order the window builds, adds and destroys them. The keys held in the
-    // standalone program and the pad-pick overlay come first; the pad strip, the slicer and the
+    // Members in the order the window builds, adds and destroys them. Still to come: the keys held
+    // in the standalone program and the pad-pick overlay first; the pad strip, the slicer and the
     // file dialogs after the buttons; MIDI learn's state beside STOP's press time.
     juce::Image faceplate;
     juce::Slider loopLevelKnob, inputLevelKnob, brightnessKnob;

@@ -93,6 +93,10 @@ namespace
                 length = rf64DataLength;
             }
 
+            // A stated length past the file's end is only compared with it; bounding it keeps
+            // the sums below from overflowing.
+            length = juce::jmin (length, fileSize);
+
             const auto& buffered = layout->bufferedChunks;
 
             if (std::find (buffered.begin(), buffered.end(), type) != buffered.end() && position + 8 + length > fileSize)

@@ -25,11 +25,9 @@ class HandoverSlot
 public:
     HandoverSlot() = default;
 
-    ~HandoverSlot()
-    {
-        retired.clear();
-        current.reset();
-    }
+    /** Frees the retired objects, then the current one (the members' reverse order). Only
+        once audio processing has stopped. */
+    ~HandoverSlot() = default;
 
     /** Any writer thread. Makes `next` (may be null) the object the audio thread plays from its
         next block on. Nothing is freed here. If the retired list cannot grow, this throws
@@ -38,8 +36,9 @@ public:
     {
         const juce::ScopedLock sl (lock);
 
-        if (current != nullptr)
-            retired.reserve (retired.size() + 1);
+        // Room is made first, so that running out of memory leaves the slot as it was.
+        if (current != nullptr && retired.size() == retired.capacity())
+            retired.reserve (juce::jmax ((size_t) 4, retired.size() * 2));
 
         const auto serial = publications.load (std::memory_order_relaxed) + 1;
 

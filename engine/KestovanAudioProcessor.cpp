@@ -115,12 +115,7 @@ int KestovanAudioProcessor::collectMidi (const juce::MidiBuffer& midi) noexcept
 
 void KestovanAudioProcessor::pushLearnEvent (const MidiLearnEvent& event) noexcept
 {
-    const auto scope = learnFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        learnEvents[(size_t) scope.startIndex1] = event;
-    else if (scope.blockSize2 > 0)
-        learnEvents[(size_t) scope.startIndex2] = event;
+    learnFifo.write (1).forEach ([this, &event] (int index) { learnEvents[(size_t) index] = event; });
 }
 
 void KestovanAudioProcessor::runSubBlocks (juce::AudioBuffer<float>& buffer, int numHits) noexcept
@@ -129,16 +124,19 @@ void KestovanAudioProcessor::runSubBlocks (juce::AudioBuffer<float>& buffer, int
     const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
     const int length = buffer.getNumSamples();
 
+    // The hits are in the MIDI buffer's time order, so each sub-block takes the next run of them.
+    int nextHit = 0;
+
     for (int start = 0; start < length; start += preparedBlockSize)
     {
         const int count = juce::jmin (length - start, preparedBlockSize);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), numChannels, start, count);
 
-        for (int i = 0; i < numHits; ++i)
+        for (; nextHit < numHits && midiPadHits[nextHit].sampleOffset < start + count; ++nextHit)
         {
-            const auto& hit = midiPadHits[i];
+            const auto& hit = midiPadHits[nextHit];
 
-            if (hit.sampleOffset >= start && hit.sampleOffset < start + count)
+            if (hit.sampleOffset >= start)
                 pads.queueHit (hit.pad, hit.sampleOffset - start);
         }
 
@@ -180,16 +178,9 @@ bool KestovanAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 bool KestovanAudioProcessor::popLearnEvent (MidiLearnEvent& event)
 {
-    const auto scope = learnFifo.read (1);
-
-    if (scope.blockSize1 > 0)
-        event = learnEvents[(size_t) scope.startIndex1];
-    else if (scope.blockSize2 > 0)
-        event = learnEvents[(size_t) scope.startIndex2];
-    else
-        return false;
-
-    return true;
+    bool found = false;
+    learnFifo.read (1).forEach ([&] (int index) { event = learnEvents[(size_t) index]; found = true; });
+    return found;
 }
 
 void KestovanAudioProcessor::updateEngineLimits()

@@ -31,7 +31,7 @@ namespace
         not finite. */
     float readFiniteFloat (const juce::XmlElement& element, const char* name, float defaultValue)
     {
-        const auto value = (float) element.getDoubleAttribute (name, defaultValue);
+        const auto value = (float) readFiniteDouble (element, name, defaultValue);
         return std::isfinite (value) ? value : defaultValue;
     }
 

@@ -118,12 +118,7 @@ void PadBank::trigger (int pad)
     if (! isPad (pad))
         return;
 
-    const auto scope = triggerFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        triggerPads[(size_t) scope.startIndex1] = pad;
-    else if (scope.blockSize2 > 0)
-        triggerPads[(size_t) scope.startIndex2] = pad;
+    triggerFifo.write (1).forEach ([this, pad] (int index) { triggerPads[(size_t) index] = pad; });
 }
 
 const PadSample* PadBank::getPublishedSample (int pad) const noexcept

@@ -10,7 +10,6 @@ public:
     /** An engineRate of 0 or less keeps the source's rate. */
     RateConversion (double sourceRate, double engineRate) noexcept;
 
-    bool resamples() const noexcept { return resampling; }
     double getTargetRate() const noexcept { return targetRate; }
 
     /** The source length at the target rate, rounded as juce::roundToInt does. Computed in 64 bits:
