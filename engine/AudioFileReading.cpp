@@ -1,6 +1,7 @@
 #include "AudioFileReading.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -152,6 +153,21 @@ namespace
     }
 }
 
+bool AudioFileReading::isAcceptedSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0 && rate <= maxSampleRate;
+}
+
+bool AudioFileReading::fitsPathLimit (const juce::String& path) noexcept
+{
+   #ifdef PATH_MAX
+    constexpr size_t pathLimit = PATH_MAX;
+   #else
+    constexpr size_t pathLimit = 4096;
+   #endif
+    return path.getNumBytesAsUTF8() < pathLimit;
+}
+
 bool AudioFileReading::isRegularFile (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
@@ -190,7 +206,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileReading::openReader (const juc
     const auto rate = reader->sampleRate;
 
     if (reader->numChannels < 1 || reader->numChannels > (unsigned int) maxChannels
-        || ! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
+        || ! isAcceptedSampleRate (rate))
         return {};
 
     if (isUncompressed (*reader))

@@ -8,9 +8,15 @@
     file source all go through here. */
 namespace AudioFileReading
 {
-    /** Sample rates outside this range are refused as corrupt. */
-    constexpr double minSampleRate = 1000.0;
+    /** Rates above this are refused as corrupt. Any lower rate above 0 is taken: whether its
+        audio fits is decided by the length it converts to. */
     constexpr double maxSampleRate = 768000.0;
+
+    /** A finite rate above 0 and at most maxSampleRate. */
+    bool isAcceptedSampleRate (double rate) noexcept;
+
+    /** True when the path is short enough for the system to open (PATH_MAX, terminator included). */
+    bool fitsPathLimit (const juce::String& path) noexcept;
 
     /** Channel counts above this are refused (they only occur in corrupt or hostile headers). */
     constexpr int maxChannels = 256;
@@ -22,7 +28,7 @@ namespace AudioFileReading
     juce::AudioFormatManager& getFormatManager();
 
     /** Opens a reader for a regular file whose header describes a plausible stream: at least one
-        sample and one channel, at most maxChannels, a finite rate in minSampleRate..maxSampleRate.
+        sample and one channel, at most maxChannels, an accepted rate.
         For WAV and AIFF the stated length is cut to what the file's bytes can hold, and files are
         refused whose frames are too wide for the framework's reader or whose metadata chunks
         claim more bytes than the file has (the reader would allocate them at that size).

@@ -234,18 +234,22 @@ void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
 
 void KestovanAudioProcessor::restorePadSound (int pad, const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    // A path longer than the system's limit can't name a file; keeping it would carry a
+    // project's oversized text through every later save.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! AudioFileReading::fitsPathLimit (path))
     {
         pads.clearPad (pad);
         return;
     }
 
     // Another person's project may name a device, a FIFO or something that is no sound file:
-    // such a pad stays empty and says so, and its path is kept for the next save.
+    // such a pad stays empty and says why, and its path is kept for the next save.
     const juce::File file (path);
 
-    if (hasAudioFileExtension (file) && AudioFileReading::isRegularFile (file))
-        pads.loadPad (pad, path);
+    if (! AudioFileReading::isRegularFile (file))
+        pads.markUnplayable (pad, path, PadStatus::missing);
+    else if (! hasAudioFileExtension (file))
+        pads.markUnplayable (pad, path, PadStatus::cantRead);
     else
-        pads.markMissing (pad, path);
+        pads.loadPad (pad, path);
 }

@@ -179,7 +179,7 @@ namespace
             const auto fileRate = numberAttribute (root, "sampleRate");
             const auto channels = integerAttribute (root, "numChannels", 2);
 
-            if (loopLength < 1 || ! isPlausibleRate (fileRate) || channels < 1 || channels > maxFileChannels)
+            if (loopLength < 1 || ! AudioFileReading::isAcceptedSampleRate (fileRate) || channels < 1 || channels > maxFileChannels)
                 return {};
 
             numChannels = (int) channels;
@@ -228,11 +228,6 @@ namespace
         const juce::int64 historyCap;
         int numChannels = 2;
         std::optional<RateConversion> conversion;
-
-        static bool isPlausibleRate (double rate) noexcept
-        {
-            return std::isfinite (rate) && rate >= AudioFileReading::minSampleRate && rate <= AudioFileReading::maxSampleRate;
-        }
 
         std::optional<Block> planBlock (const juce::String& text, juce::int64 frames)
         {

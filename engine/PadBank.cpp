@@ -74,7 +74,7 @@ void PadBank::clearPad (int pad)
     slots[(size_t) pad].publish (nullptr);
 }
 
-void PadBank::markMissing (int pad, const juce::String& path)
+void PadBank::markUnplayable (int pad, const juce::String& path, const juce::String& status)
 {
     if (! isPad (pad))
         return;
@@ -82,7 +82,7 @@ void PadBank::markMissing (int pad, const juce::String& path)
     const juce::ScopedLock sl (lock);
     ++generation[(size_t) pad];
     sources[(size_t) pad].reset();
-    infos[(size_t) pad] = { displayNameFromPath (path), path, PadStatus::missing, 0.0, false, false };
+    infos[(size_t) pad] = { displayNameFromPath (path), path, status, 0.0, false, false };
     slots[(size_t) pad].publish (nullptr);
 }
 

@@ -41,9 +41,9 @@ public:
     void loadPad (int pad, const juce::String& path);
     void clearPad (int pad);
 
-    /** Leaves the pad empty but keeps its path and says "missing": for a saved path that names
-        nothing a pad can open, so that it is kept for the next save. */
-    void markMissing (int pad, const juce::String& path);
+    /** Leaves the pad empty but keeps its path and shows `status` ("missing" or "can't read"):
+        for a saved path that names nothing a pad can open, so that it is kept for the next save. */
+    void markUnplayable (int pad, const juce::String& path, const juce::String& status);
 
     PadInfo getPadInfo (int pad) const;
 

@@ -14,7 +14,7 @@ packages=(
   # codecs that Debian's framework leaves to the system
   libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
   # tests
-  libgtest-dev xvfb xdotool openbox x11-apps x11-utils imagemagick fonts-dejavu-core jackd2 sox lame procps
+  libgtest-dev xvfb xdotool openbox x11-apps x11-utils imagemagick fonts-dejavu-core jackd2 sox lame procps stress-ng
   # a real DAW that loads the plug-in in the host tests (headless, on its dummy backend)
   ardour
   # profiling the benchmark's hot paths

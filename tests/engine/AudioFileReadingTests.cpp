@@ -260,11 +260,12 @@ TEST_F (OpenReader, OpensOnlyRegularFiles)
     EXPECT_NE (AudioFileReading::openReader (link), nullptr);
 }
 
-TEST_F (OpenReader, RefusesImplausibleRatesAndChannelCounts)
+TEST_F (OpenReader, RefusesImpossibleRatesAndChannelCounts)
 {
     struct Case { std::uint32_t rate; bool opens; };
 
-    for (const auto& c : { Case { 999, false }, Case { 1000, true }, Case { 768000, true },
+    // Any rate above 0 opens; whether its audio fits is for the length it converts to.
+    for (const auto& c : { Case { 0, false }, Case { 1, true }, Case { 800, true }, Case { 768000, true },
                            Case { 768001, false }, Case { 2000000000, false } })
     {
         const auto file = wav ("rate.wav", 100);

@@ -283,10 +283,12 @@ TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
         ASSERT_TRUE (loadPadAndWait (processor.pads, watch, pad, kick.getFullPathName()));
 
     juce::String state = "<KestovanState><Pads>";
+    // A path no system could open, however it ends.
+    const auto overlong = "/" + juce::String::repeatedString ("a", 5000) + ".wav";
     const juce::String files[] = { "", "relative/Kick 01.wav", kick.getFullPathName(), absent,
-                                   fifo.getFullPathName(), textFile.getFullPathName(), "/dev/zero" };
+                                   fifo.getFullPathName(), textFile.getFullPathName(), "/dev/zero", overlong };
 
-    for (int pad = 0; pad < 7; ++pad)
+    for (int pad = 0; pad < 8; ++pad)
         state << "<Pad index=\"" << pad << "\" file=\"" << files[pad] << "\"/>";
 
     restore (processor, state + "</Pads></KestovanState>");
@@ -298,8 +300,9 @@ TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
         { 2, "", true, true },
         { 3, "missing", false, true },
         { 4, "missing", false, true },    // a FIFO is never opened
-        { 5, "missing", false, true },
+        { 5, "can't read", false, true }, // there, but not a sound file
         { 6, "missing", false, true },    // nor a device
+        { 7, "", false, false },          // longer than any path: cleared, nothing kept for the next save
     };
 
     for (const auto& e : expected)

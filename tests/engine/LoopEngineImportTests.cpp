@@ -213,6 +213,27 @@ TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
     }
 }
 
+TEST_F (Import, TakesALowRateWheneverItsAudioFitsOnceConverted)
+{
+    // 60 s at 800 Hz are 48,000 frames and convert to exactly the 2,646,000 samples of capacity.
+    struct Case { int frames; bool imported; };
+
+    for (const auto& c : { Case { 800, true }, Case { 48000, true }, Case { 48001, false } })
+    {
+        const auto file = write ("800 Hz.wav", AudioFileFixtures::sine (1, c.frames, 800.0, 50.0), 800.0, 16);
+
+        if (c.imported)
+        {
+            expectImported (file);
+            EXPECT_EQ (engine.loopLength.load(), c.frames * 44100 / 800) << c.frames;
+        }
+        else
+        {
+            expectRefused (file, "too long once converted");
+        }
+    }
+}
+
 TEST_F (Import, RefusesWhatIsNoAudioFileAndLeavesTheEngineAlone)
 {
     const auto text = folder.getFile ("notes.wav");

@@ -295,7 +295,8 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
         { "no rate", loopFile ("version=\"2\" loopLength=\"100\" numChannels=\"2\" audioData=\"" + data + "\"") },
         { "rate 0", loopFile (attributes (2, 100, 0.0, 2, data)) },
         { "negative rate", loopFile (attributes (2, 100, -44100.0, 2, data)) },
-        { "rate 999", loopFile (attributes (2, 100, 999.0, 2, data)) },
+        { "rate too low to convert", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "1e-300")) },
+        { "longer once converted from a low rate", loopFile (attributes (2, 100, 999.0, 2, data)) },
         { "rate 768,001", loopFile (attributes (2, 100, 768001.0, 2, data)) },
         { "rate 1e400", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "1e400")) },
         { "rate nan", loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", "nan")) },
@@ -317,7 +318,12 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
 
     // The limits themselves pass.
     EXPECT_TRUE (readText (loopFile (attributes (2, capacity, 44100.0, 2, block (2, capacity))), targetAt (44100.0, capacity)).has_value());
-    EXPECT_TRUE (readText (loopFile (attributes (2, 100, 1000.0, 2, data)), targetAt (0.0, capacity)).has_value());
+    EXPECT_TRUE (readText (loopFile (attributes (2, 100, 1.0, 2, data)), targetAt (0.0, capacity)).has_value());
+
+    // A low rate is taken when its audio fits once converted: 100 frames at 1 kHz are 4,410.
+    const auto lowRate = readText (loopFile (attributes (2, 100, 1000.0, 2, data)), targetAt (44100.0, capacity));
+    ASSERT_TRUE (lowRate.has_value());
+    EXPECT_EQ (lowRate->length, capacity);
     EXPECT_TRUE (readText (loopFile (attributes (2, 100, 768000.0, 2, data)), targetAt (0.0, capacity)).has_value());
     EXPECT_TRUE (readText (loopFile (attributes (2, 100, 44100.0, 2, data), {}, "wisetapefile"), targetAt (44100.0, capacity)).has_value());
 

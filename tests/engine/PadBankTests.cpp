@@ -273,7 +273,7 @@ TEST_F (PadBankLoading, ClearingAPadDuringItsLoadThrowsTheResultAway)
 TEST_F (PadBankLoading, MarkingAPadMissingKeepsItsPathAndCancelsItsLoad)
 {
     ASSERT_TRUE (give (4, constantAudio (2, 480, 0.5f)));
-    bank.markMissing (4, "/gone/Clap 2.wav");
+    bank.markUnplayable (4, "/gone/Clap 2.wav", PadStatus::missing);
 
     const auto info = bank.getPadInfo (4);
     EXPECT_EQ (info.status, "missing");
