@@ -5,6 +5,23 @@
 LoopEngine::LoopEngine() = default;
 LoopEngine::~LoopEngine() = default;
 
+LoopEngine::Status LoopEngine::status() const noexcept
+{
+    Status s;
+    s.state = state.load();
+    s.resetRequested = resetRequested.load();
+    s.loopLength = loopLength.load();
+    s.recordPosition = recordPosition.load();
+    s.playPosition = playPosition.load();
+    s.sampleRate = sampleRate;
+    s.capacity = capacity;
+    s.fadeLength = fadeLength;
+    s.changeCount = changeCount.load();
+    s.undoSize = undoHistory.size();
+    s.redoSize = redoHistory.size();
+    return s;
+}
+
 void LoopEngine::prepare (double newSampleRate, int newBlockSize)
 {
     try

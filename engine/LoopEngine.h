@@ -41,8 +41,33 @@ public:
         std::function<void (int)> sleep = [] (int ms) { juce::Thread::sleep (ms); };
     };
 
+    /** What the window, the processor and the tests read of the engine: every value loaded once,
+        so that one paint or one decision works from a single consistent look. */
+    struct Status
+    {
+        int state = idle;
+        bool resetRequested = false;
+        int loopLength = 0;
+        int recordPosition = 0;
+        int playPosition = 0;
+        double sampleRate = 44100.0;
+        int capacity = 0;
+        int fadeLength = 256;
+        int changeCount = 0;
+        size_t undoSize = 0;
+        size_t redoSize = 0;
+    };
+
     LoopEngine();
     ~LoopEngine();
+
+    /** Any thread; the history sizes only on the message thread. */
+    Status status() const noexcept;
+
+    float getLoopLevel() const noexcept  { return loopLevel.load(); }
+    float getInputLevel() const noexcept { return inputLevel.load(); }
+    void setEchoStopActive (bool shouldBeActive) noexcept { echoStopActive.store (shouldBeActive); }
+    bool isEchoStopActive() const noexcept { return echoStopActive.load(); }
 
     // ---- audio path --------------------------------------------------------------------------
     void prepare (double newSampleRate, int newBlockSize);
