@@ -36,8 +36,8 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     // Still to come here: the pad strip, below the faceplate.
 
     copyBindingsFromProcessor();
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), defaultLevel), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.inputLevel.load(), defaultLevel), juce::dontSendNotification);
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.getLoopLevel(), defaultLevel), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.getInputLevel(), defaultLevel), juce::dontSendNotification);
     echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
 
     keepKeyboardFocusInStandalone();
@@ -245,7 +245,7 @@ void KestovanAudioProcessorEditor::timerCallback()
     // Still to come first: draining waiting MIDI-learn events (up to 64 a tick) and polling the
     // held computer keys.
 
-    const auto engineState = audioProcessor.engine.state.load();
+    const auto engineState = audioProcessor.engine.status().state;
     fixUpStatusAfterTakeClosed (engineState);
     lastEngineState = engineState;
 
@@ -313,8 +313,8 @@ void KestovanAudioProcessorEditor::refreshFromState()
 {
     copyBindingsFromProcessor();
 
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.loopLevel.load(), loopLevelKnob.getValue()), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.inputLevel.load(), inputLevelKnob.getValue()), juce::dontSendNotification);
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.getLoopLevel(), loopLevelKnob.getValue()), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.getInputLevel(), inputLevelKnob.getValue()), juce::dontSendNotification);
     echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
     brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.brightness, brightnessKnob.getValue())),
                              juce::dontSendNotification);
@@ -324,12 +324,12 @@ void KestovanAudioProcessorEditor::refreshFromState()
 //==============================================================================================
 void KestovanAudioProcessorEditor::loopLevelChanged()
 {
-    audioProcessor.engine.loopLevel.store ((float) loopLevelKnob.getValue());
+    audioProcessor.engine.setLoopLevel ((float) loopLevelKnob.getValue());
 }
 
 void KestovanAudioProcessorEditor::inputLevelChanged()
 {
-    audioProcessor.engine.inputLevel.store ((float) inputLevelKnob.getValue());
+    audioProcessor.engine.setInputLevel ((float) inputLevelKnob.getValue());
 }
 
 void KestovanAudioProcessorEditor::brightnessChanged()

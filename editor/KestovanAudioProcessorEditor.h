@@ -4,6 +4,7 @@
 #include "RotaryKnobLookAndFeel.h"
 #include "StretchyLabel.h"
 #include "engine/ButtonMapping.h"
+#include "engine/LoopEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,20 +65,8 @@ public:
     void setClock (std::function<juce::uint32()> millisecondClock);
 
 private:
-    /** The engine values one paint works from, each read once. */
-    struct EngineView
-    {
-        int state = 0;
-        bool resetRequested = false;
-        int loopLength = 0;
-        int recordPosition = 0;
-        int playPosition = 0;
-        int capacity = 0;
-    };
-
-    EngineView readEngine() const;
-    void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const EngineView&);
-    void drawLeds (juce::Graphics&, const EngineView&, juce::uint32 now) const;
+    void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const LoopEngine::Status&);
+    void drawLeds (juce::Graphics&, const LoopEngine::Status&, juce::uint32 now) const;
 
     void discardStaleLearnEvents();
     void setUpKnobs();

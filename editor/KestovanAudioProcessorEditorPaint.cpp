@@ -66,19 +66,6 @@ namespace
 }
 
 //==============================================================================================
-KestovanAudioProcessorEditor::EngineView KestovanAudioProcessorEditor::readEngine() const
-{
-    const auto& engine = audioProcessor.engine;
-
-    EngineView view;
-    view.state = engine.state.load();
-    view.resetRequested = engine.resetRequested.load();
-    view.loopLength = engine.loopLength.load();
-    view.recordPosition = engine.recordPosition.load();
-    view.playPosition = engine.playPosition.load();
-    view.capacity = engine.capacity;
-    return view;
-}
 
 void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -100,12 +87,12 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawImage (faceplate, faceplateArea.toFloat(), juce::RectanglePlacement::stretchToFit);
 
     // The audio thread moves these while we draw; one frame works from one reading of them.
-    const auto engine = readEngine();
+    const auto engine = audioProcessor.engine.status();
     drawLeds (g, engine, now());
     drawPositionDisplay (g, displayArea, engine);
 }
 
-void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const EngineView& engine, juce::uint32 paintedAt) const
+void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const LoopEngine::Status& engine, juce::uint32 paintedAt) const
 {
     namespace Layout = FaceplateLayout;
 
@@ -124,7 +111,7 @@ void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const EngineView
 }
 
 void KestovanAudioProcessorEditor::drawPositionDisplay (juce::Graphics& g, juce::Rectangle<float> area,
-                                                        const EngineView& engine)
+                                                        const LoopEngine::Status& engine)
 {
     const bool recording = engine.state == LoopEngine::recording;
 

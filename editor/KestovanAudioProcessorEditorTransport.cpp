@@ -67,11 +67,13 @@ void KestovanAudioProcessorEditor::pressRecPlay()
 
     auto& engine = audioProcessor.engine;
 
-    switch (engine.state.load())
+    const auto status = engine.status();
+
+    switch (status.state)
     {
         case LoopEngine::idle:
         case LoopEngine::echoStopping:
-            if (engine.resetRequested.load() || engine.loopLength.load() <= 0)
+            if (status.resetRequested || status.loopLength <= 0)
             {
                 engine.startRecording();
                 setStatus ("REC");

@@ -58,7 +58,7 @@ void KestovanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     engine.prepare (sampleRate, preparedBlockSize);
     pads.prepare (sampleRate, preparedBlockSize);
-    slicePreview.prepare (sampleRate, engine.fadeLength);
+    slicePreview.prepare (sampleRate, engine.status().fadeLength);
 
     if (padScratch.getNumChannels() != 2 || padScratch.getNumSamples() != preparedBlockSize)
         padScratch.setSize (2, preparedBlockSize);
@@ -185,10 +185,8 @@ bool KestovanAudioProcessor::popLearnEvent (MidiLearnEvent& event)
 
 void KestovanAudioProcessor::updateEngineLimits()
 {
-    if (engine.sampleRate > 0)
-        engine.maxLoopLength.store (juce::jmin (engine.capacity, (int) (engine.sampleRate * 60.0)));
-
-    engine.echoStopActive.store (echoStopEnabled);
+    engine.setMaxLoopSeconds (60.0);
+    engine.setEchoStopActive (echoStopEnabled);
 }
 
 void KestovanAudioProcessor::timerCallback()

@@ -126,8 +126,8 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         writeButtonMapping (*mappings, buttonElementNames[i], buttonMappings[(size_t) i]);
 
     auto* levels = root.createNewChildElement ("Levels");
-    levels->setAttribute ("loopLevel", (double) engine.loopLevel.load());
-    levels->setAttribute ("inputLevel", (double) engine.inputLevel.load());
+    levels->setAttribute ("loopLevel", (double) engine.getLoopLevel());
+    levels->setAttribute ("inputLevel", (double) engine.getInputLevel());
 
     root.createNewChildElement ("EchoStop")->setAttribute ("enabled", flag (echoStopEnabled));
     root.createNewChildElement ("Display")->setAttribute ("brightness", (double) brightness);
@@ -170,8 +170,8 @@ void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (auto* levels = root->getChildByName ("Levels"))
     {
         const auto restoreLevel = [] (float level) { return juce::jlimit (0.0f, maxRestoredLevel, level); };
-        engine.loopLevel.store (restoreLevel (readFiniteFloat (*levels, "loopLevel", 1.0f)));
-        engine.inputLevel.store (restoreLevel (readFiniteFloat (*levels, "inputLevel", 1.0f)));
+        engine.setLoopLevel (restoreLevel (readFiniteFloat (*levels, "loopLevel", 1.0f)));
+        engine.setInputLevel (restoreLevel (readFiniteFloat (*levels, "inputLevel", 1.0f)));
     }
 
     if (auto* echo = root->getChildByName ("EchoStop"))
