@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A real DAW loads the built bundle: Debian's Ardour, headless, on its dummy backend (no display,
-# no sound card). A session gets a stereo track with Tapewise on it and rolls; its saved plug-in
+# no sound card). A session gets a stereo track with Tapewise on it and rolls (every roll must bring
+# the backend's noise out of the track's left and right channels alike); its saved plug-in
 # state is then replaced by one with settings of our own (Echo Stop off, a pad binding, a button
 # binding), as a project made elsewhere would bring them; the session is opened, rolled and saved
 # again, twice, and the state each save holds must be the plug-in's own rewrite of those settings,

@@ -1,6 +1,7 @@
 -- One step of the Ardour session test (ardour-session-test.sh runs each step in a process of its
 -- own), in Ardour's headless Lua session program. Sessions run on Ardour's dummy backend, which
--- plays white noise into every capture port, so that the plug-in has input to process.
+-- plays white noise into every capture port, so that the plug-in has input to process, and each
+-- roll checks that both channels of that noise came out of the track.
 --
 --   create    <folder> <name> <seconds>              a new session with a stereo track that has
 --                                                    Tapewise on it; rolls, then saves
@@ -132,8 +133,31 @@ local function tapewiseOn (track)
 	return insert
 end
 
+-- The dummy backend's uniform white noise spans +-0.158489 (-16 dBFS) and an idle looper at its
+-- default input level passes its input at unity, so each output channel of the track peaks there
+-- over every process cycle. A silent channel misses that level, and so does one at another gain
+-- or one that carries both inputs summed.
+local noisePeak = -16
+local peakTolerance = 1
+
+-- The track's meter numbers its streams by type, MIDI ones first: Tapewise's MIDI output bus gives
+-- the track a MIDI stream, whose level (0 while no note passes) stands ahead of the audio ones.
+-- Returns the peak levels of the left and the right channel.
+local function outputPeaks (track)
+	local meter = track:peak_meter ()
+	local streams = meter:input_streams ()
+	local audio = streams:get (ARDOUR.DataType ("audio"))
+	if audio ~= 2 then fail ("the track's meter sees " .. audio .. " audio channels, not 2") end
+	local firstAudio = streams:get (ARDOUR.DataType ("midi"))
+	local peaks = {}
+	for channel = 1, 2 do
+		peaks[channel] = meter:meter_level (firstAudio + channel - 1, ARDOUR.MeterType.MeterPeak)
+	end
+	return peaks
+end
+
 -- Rolls for `seconds` of session time with the track monitoring its noise input, and checks that
--- the noise came out of the track after passing through the plug-in (an idle looper passes it).
+-- the noise came out of both channels of the track after passing through the plug-in.
 local function roll (track, seconds)
 	track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 	local start = Session:transport_sample ()
@@ -144,14 +168,17 @@ local function roll (track, seconds)
 		ARDOUR.LuaAPI.usleep (20000)
 		waited = waited + 20
 	end
-	for channel = 0, 1 do
-		local level = track:peak_meter ():meter_level (channel, ARDOUR.MeterType.MeterPeak)
-		if not (level > -40) then
-			fail ("output channel " .. (channel + 1) .. " of the track peaked at " .. level .. " dBFS")
+	local peaks = outputPeaks (track)
+	for channel, side in ipairs { "left", "right" } do
+		-- Written so that a NaN fails too.
+		if not (math.abs (peaks[channel] - noisePeak) <= peakTolerance) then
+			fail (string.format ("the track's %s output channel peaked at %.2f dBFS, not at its noise input's %d dBFS",
+			                     side, peaks[channel], noisePeak))
 		end
 	end
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-	print (string.format ("rolled %.1f s through Tapewise", (Session:transport_sample () - start) / sampleRate))
+	print (string.format ("rolled %.1f s through Tapewise, output peaks left %.2f dBFS, right %.2f dBFS",
+	                      (Session:transport_sample () - start) / sampleRate, peaks[1], peaks[2]))
 end
 
 local function save (snapshot)
