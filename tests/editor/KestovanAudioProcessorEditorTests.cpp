@@ -153,7 +153,7 @@ TEST (KestovanAudioProcessorEditor, WritesStoredLevelsBackLimitedAndSteppedOnceI
 
         EXPECT_FLOAT_EQ (harness.processor.engine.loopLevel.load(), c.stored) << "nothing is written synchronously";
 
-        EditorHarness::pumpMessages (30);
+        EditorHarness::deliverPostedMessages();
 
         EXPECT_FLOAT_EQ (harness.processor.engine.loopLevel.load(), c.written) << c.stored;
         EXPECT_FLOAT_EQ (harness.processor.engine.inputLevel.load(), c.written) << c.stored;
@@ -165,7 +165,7 @@ TEST (KestovanAudioProcessorEditor, ABrightnessOfNothingIsNotWrittenBack)
     EditorHarness harness ([] (KestovanAudioProcessor& p) { p.brightness = 0.0f; });
     harness.processor.brightness = 0.7f; // would be overwritten by a late notification
 
-    EditorHarness::pumpMessages (30);
+    EditorHarness::deliverPostedMessages();
 
     EXPECT_FLOAT_EQ (harness.processor.brightness, 0.7f);
     EXPECT_EQ (harness.knob (2).getValue(), 0.0);
@@ -186,7 +186,7 @@ TEST (KestovanAudioProcessorEditor, ValuesThatAreNotNumbersNeverReachTheKnobs)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (std::isfinite (harness.knob (i).getValue())) << i;
 
-    EditorHarness::pumpMessages (30);
+    EditorHarness::deliverPostedMessages();
     EXPECT_FLOAT_EQ (harness.processor.engine.loopLevel.load(), 1.0f);
     EXPECT_FLOAT_EQ (harness.processor.engine.inputLevel.load(), 1.0f);
 
@@ -215,7 +215,7 @@ TEST (KestovanAudioProcessorEditor, NotesPlayedBeforeTheWindowOpenedAreDropped)
 TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunningTheHandlers)
 {
     EditorHarness harness;
-    EditorHarness::pumpMessages (30); // the knobs' first values have gone out
+    EditorHarness::deliverPostedMessages(); // the knobs' first values have gone out
     auto& p = harness.processor;
 
     p.buttonMappings[TransportButton::undoButton] = { 60, 2, false, 0, 65 };
@@ -242,7 +242,7 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     EXPECT_EQ (harness.knob (2).getValue(), 1.0);
     EXPECT_FALSE (harness.echoStopToggle().getToggleState());
 
-    EditorHarness::pumpMessages (30);
+    EditorHarness::deliverPostedMessages();
     EXPECT_FLOAT_EQ (p.engine.loopLevel.load(), 1.5f) << "the knob shows its end, the engine keeps the level";
     EXPECT_FLOAT_EQ (p.brightness, 1.7f);
 }

@@ -240,7 +240,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     // window kept: the loop must survive.
     harness.clock.advance (60'000);
     stop.triggerClick();
-    EditorHarness::pumpMessages (20);
+    EditorHarness::deliverPostedMessages();
     EXPECT_EQ (harness.status(), "STOPPED");
     EXPECT_FALSE (engine.undoHistory.empty());
 
@@ -256,7 +256,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     harness.clock.advance (3000);
     harness.editor().mouseUp (press.withNewPosition (juce::Point<float> (-50.0f, -50.0f)));
     stop.triggerClick();
-    EditorHarness::pumpMessages (20);
+    EditorHarness::deliverPostedMessages();
     EXPECT_EQ (harness.status(), "STOPPED");
     EXPECT_FALSE (engine.undoHistory.empty());
 

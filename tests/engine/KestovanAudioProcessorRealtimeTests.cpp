@@ -1,6 +1,7 @@
 #include "engine/KestovanAudioProcessor.h"
 #include "engine/PadMidiCode.h"
 #include "fixtures/RealtimeProbe.h"
+#include "fixtures/ThreadProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,15 @@ TEST (RealtimeProbe, SeesAllocationsFreesAndLocksOnItsOwnThreadOnly)
     });
 
     RealtimeViolations elsewhere;
+    bool otherFinished = false;
     {
         RealtimeProbe probe;
         step.store (1);
-
-        while (step.load() != 2)
-            std::this_thread::yield();
-
+        otherFinished = eventually ([&] { return step.load() == 2; });
         elsewhere = probe.violations();
     }
     other.join();
+    ASSERT_TRUE (otherFinished) << "the other thread never got through its work under the probe";
     EXPECT_TRUE (elsewhere.none()) << elsewhere;
 
     EXPECT_TRUE (RealtimeProbe::count ([] {}).none());

@@ -1,9 +1,9 @@
 #include "fixtures/LoopEngineFixture.h"
+#include "fixtures/ThreadProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <thread>
 
 namespace
 {
@@ -879,46 +879,52 @@ TEST_F (LoopEngineOperations, AWaitEndsWithTheBlockInProgress)
 
 TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAndPlayOn)
 {
-    // Real time on both threads, except the sleeps are counted.
-    engine.clock = LoopEngine::Clock();
-    int sleeps = 0;
-    engine.clock.sleep = [&sleeps] (int ms) { ++sleeps; juce::Thread::sleep (ms); };
-
     ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
     engine.play();
 
-    std::atomic<bool> running { true };
-    std::thread audio ([this, &running]
+    // A real audio thread, but the clock seam decides what the waits see: the thread counts as
+    // running however late its last block was, and each look a wait takes lasts until the thread
+    // has finished one more block (a millisecond of the wait's time). A wait that ends with the
+    // block takes one look at most; one that ignored the block would time out after 51 or 201.
+    int looks = 0;
+    double waitedMs = 0.0;
+    bool stalled = false;
+    engine.clock.milliseconds = [] { return uint32_t { 1000000 }; };
+    engine.clock.millisecondsHiRes = [&waitedMs] { return waitedMs; };
+    engine.clock.sleep = [this, &looks, &waitedMs, &stalled] (int ms)
     {
-        juce::AudioBuffer<float> block (2, 64);
+        ++looks;
+        waitedMs += ms;
+        const auto finished = engine.blockCounter.load();
+        stalled |= ! eventually ([this, finished] { return engine.blockCounter.load() > finished; });
+    };
 
-        while (running.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f / 256.0f, 64);
+    juce::AudioBuffer<float> block (2, 64);   // the audio thread's alone
 
-            engine.process (block, nullptr);
-            std::this_thread::yield();
-        }
+    RepeatingThread audio ([this, &block]
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f / 256.0f, 64);
+
+        engine.process (block, nullptr);
     });
 
     auto blocksPass = [this] (int64_t count)
     {
         const auto target = engine.blockCounter.load() + count;
-        while (engine.blockCounter.load() < target)
-            std::this_thread::yield();
+        return eventually ([this, target] { return engine.blockCounter.load() >= target; });
     };
 
-    blocksPass (10);
+    ASSERT_TRUE (blocksPass (10)) << "the audio thread ran no blocks";
     const auto beforeOverdub = loopNow();
     engine.startOverdub();
-    blocksPass (10);
+    ASSERT_TRUE (blocksPass (10));
 
-    sleeps = 0;
+    looks = 0;
     const auto blocksBefore = engine.blockCounter.load();
     EXPECT_TRUE (engine.undo());
     EXPECT_GT (engine.blockCounter.load(), blocksBefore);
-    EXPECT_LT (sleeps, 50);  // ended by the block, not by the timeout
+    EXPECT_LT (looks, 50);  // ended by the block, not by the timeout
 
     // Once the overdub has ended nothing more reaches the loop, neither the restored one nor
     // the overdubbed one kept for redo.
@@ -926,20 +932,20 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     ASSERT_EQ (engine.redoHistory.size(), 1u);
     const auto overdubbed = engine.redoHistory[0].audio;
     EXPECT_FALSE (loopEquals (overdubbed));
-    blocksPass (10);
+    ASSERT_TRUE (blocksPass (10));
     EXPECT_TRUE (loopEquals (beforeOverdub));
 
     EXPECT_TRUE (engine.redo());
-    blocksPass (10);
+    ASSERT_TRUE (blocksPass (10));
     EXPECT_TRUE (loopEquals (overdubbed));
     EXPECT_EQ (engine.state.load(), LoopEngine::playing);
 
-    sleeps = 0;
+    looks = 0;
     engine.installLoop (loopSource, 500, true, {}, {});
-    EXPECT_LT (sleeps, 200);
-    blocksPass (10);
+    EXPECT_LT (looks, 200);
+    ASSERT_TRUE (blocksPass (10));
     EXPECT_EQ (engine.loopLength.load(), 500);
 
-    running = false;
-    audio.join();
+    audio.stop();
+    EXPECT_FALSE (stalled) << "a wait's look never saw the audio thread finish a block";
 }

@@ -1,9 +1,7 @@
 #include "fixtures/PadBankFixture.h"
+#include "fixtures/ThreadProgress.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -314,45 +312,48 @@ TEST_F (PadVoices, AnEmptyRenderTouchesNothingAndAnEmptyPadPlaysNothing)
 }
 
 // Loads, replacements and clears on the message thread while another thread plays the pad:
-// every hand-over must go through the slot without the player ever touching a freed sample.
+// every hand-over must go through the slot without the player ever touching a freed sample. Each
+// round waits for the player to run blocks after the load and after the clear, so that every
+// hand-over is taken over (and the old sample retired and freed) while the player runs, however
+// the machine schedules the two threads.
 TEST_F (PadVoices, KeepsPlayingWhileThePadIsReplacedAndClearedFromAnotherThread)
 {
     const auto first = writeWav ("first.wav", constantAudio (2, 4800, 0.5f));
     const auto second = writeWav ("second.wav", constantAudio (1, 2400, 0.25f));
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    juce::AudioBuffer<float> out (2, block);   // the player's alone, as is its count
+    int64_t blocks = 0;
 
-    std::thread audio ([&]
+    RepeatingThread audio ([&]
     {
-        juce::AudioBuffer<float> out (2, block);
-
-        while (! stop.load())
-        {
-            bank.queueHit (0, blocks.load() % block);
-            bank.render (out, block);
-            blocks.fetch_add (1);
-        }
+        bank.queueHit (0, (int) (blocks++ % block));
+        bank.render (out, block);
     });
 
+    // Two blocks: the one that may already be running when a hand-over lands, and one that
+    // certainly began after it.
     for (int round = 0; round < 20; ++round)
     {
+        SCOPED_TRACE (round);
         ASSERT_TRUE (load (0, round % 2 == 0 ? first : second));
+        ASSERT_TRUE (audio.waitForSteps (2)) << "the player ran no block after the load";
         bank.releaseRetired();
         bank.trigger (0);
 
         if (round % 5 == 4)
+        {
             bank.clearPad (0);
+            ASSERT_TRUE (audio.waitForSteps (2)) << "the player ran no block after the clear";
+        }
 
         bank.releaseRetired();
     }
 
-    stop.store (true);
-    audio.join();
+    audio.stop();
+    EXPECT_GE (audio.stepsDone(), 20 * 2 + 4 * 2);
 
     bank.clearPad (0);
     render();
     render();
     bank.releaseRetired();
     EXPECT_FALSE (bank.padSounding[0].load());
-    EXPECT_GT (blocks.load(), 0);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 #include <sys/stat.h>
@@ -400,20 +399,17 @@ TEST (PadBank, DestructionWaitsForARunningLoad)
     bank->loadPad (0, file.getFullPathName());
     ASSERT_TRUE (watch.waitUntilHeld());
 
-    std::promise<void> destroying;
-    auto destroyingStarted = destroying.get_future();
     int finishedWhenDestroyed = -1;
+    std::thread destroyer ([&] { bank.reset(); finishedWhenDestroyed = watch.getFinishedJobs(); });
 
-    std::thread destroyer ([&]
-    {
-        destroying.set_value();
-        bank.reset();
-        finishedWhenDestroyed = watch.getFinishedJobs();
-    });
-
-    destroyingStarted.wait();
+    // Released only once the destructor is known to be waiting on the load, so that a destructor
+    // that did not wait could not pass by the load finishing first.
+    const bool destructorWaiting = watch.waitUntilHeldJobIsAskedToStop();
+    const int finishedBeforeRelease = watch.getFinishedJobs();
     watch.release();
     destroyer.join();
 
+    EXPECT_TRUE (destructorWaiting) << "the destructor never asked the running load to stop";
+    EXPECT_EQ (finishedBeforeRelease, 0);
     EXPECT_EQ (finishedWhenDestroyed, 1);
 }
