@@ -273,15 +273,15 @@ void KestovanAudioProcessorEditor::setStatus (const juce::String& word)
     statusDisplay.setText (word, juce::dontSendNotification);
 }
 
-void KestovanAudioProcessorEditor::copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button)
+void KestovanAudioProcessorEditor::copyBindingToButton (const ButtonMapping& binding, MidiLearnButton& button)
 {
-    button.binding.note = mapping.note;
-    button.binding.channel = mapping.channel;
-    button.binding.matchMode = mapping.matchMode;
-    button.binding.keyCode = mapping.keyCode;
+    button.binding.note = binding.note;
+    button.binding.channel = binding.channel;
+    button.binding.matchMode = binding.matchMode;
+    button.binding.keyCode = binding.keyCode;
     // The match mode decides what the binding answers; a stored flag that disagrees with it is
     // not trusted.
-    button.binding.isCC = mapping.matchMode == 1;
+    button.binding.isCC = binding.matchMode == 1;
 }
 
 void KestovanAudioProcessorEditor::setTransportBindings (const ButtonMapping& rec, const ButtonMapping& undo,
@@ -289,24 +289,24 @@ void KestovanAudioProcessorEditor::setTransportBindings (const ButtonMapping& re
                                                          const ButtonMapping& back5, const ButtonMapping& bringBack,
                                                          const ButtonMapping& clear)
 {
-    copyMappingToButton (rec, recPlayButton);
-    copyMappingToButton (undo, undoButton);
-    copyMappingToButton (redo, redoButton);
-    copyMappingToButton (stop, stopButton);
-    copyMappingToButton (back5, back5Button);
-    copyMappingToButton (bringBack, bringBackButton);
-    copyMappingToButton (clear, clearButton);
+    copyBindingToButton (rec, recPlayButton);
+    copyBindingToButton (undo, undoButton);
+    copyBindingToButton (redo, redoButton);
+    copyBindingToButton (stop, stopButton);
+    copyBindingToButton (back5, back5Button);
+    copyBindingToButton (bringBack, bringBackButton);
+    copyBindingToButton (clear, clearButton);
 }
 
 void KestovanAudioProcessorEditor::copyBindingsFromProcessor()
 {
-    const auto& mappings = audioProcessor.buttonMappings;
-    const auto mapping = [&mappings] (TransportButton which) -> const ButtonMapping& { return mappings[(size_t) which]; };
+    const auto& bindings = audioProcessor.buttonBindings;
+    const auto binding = [&bindings] (TransportButton which) -> const ButtonMapping& { return bindings[(size_t) which]; };
 
-    setTransportBindings (mapping (TransportButton::recPlayButton), mapping (TransportButton::undoButton),
-                          mapping (TransportButton::redoButton), mapping (TransportButton::stopButton),
-                          mapping (TransportButton::back5Button), mapping (TransportButton::bringBackButton),
-                          mapping (TransportButton::clearButton));
+    setTransportBindings (binding (TransportButton::recPlay), binding (TransportButton::undo),
+                          binding (TransportButton::redo), binding (TransportButton::stop),
+                          binding (TransportButton::back5), binding (TransportButton::bringBack),
+                          binding (TransportButton::clear));
 }
 
 void KestovanAudioProcessorEditor::refreshFromState()

@@ -77,7 +77,7 @@ private:
     void keepKeyboardFocusInStandalone();
     void setCaptions();
     std::array<MidiLearnButton*, 7> transportButtons();
-    void copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button);
+    void copyBindingToButton (const ButtonMapping& binding, MidiLearnButton& button);
     void copyBindingsFromProcessor();
     void loopLevelChanged();
     void inputLevelChanged();

@@ -54,7 +54,7 @@ public:
 
     // ---- members, in declaration order ---------------------------------------------------------
     std::atomic<KestovanAudioProcessorEditor*> activeEditor { nullptr };
-    std::array<ButtonMapping, numTransportButtons> buttonMappings {};
+    std::array<ButtonMapping, numTransportButtons> buttonBindings {};
     bool echoStopEnabled = true;
     float brightness = 1.0f;
     juce::AbstractFifo learnFifo { learnQueueCapacity };
@@ -83,7 +83,7 @@ private:
     void pushLearnEvent (const MidiLearnEvent& event) noexcept;
     void runSubBlocks (juce::AudioBuffer<float>& buffer, int numHits) noexcept;
 
-    void readMidiMappings (const juce::XmlElement& mappings);
+    void readBindings (const juce::XmlElement& bindings);
     void readPads (const juce::XmlElement& padsElement);
     void restorePadSound (int pad, const juce::String& path);
 

@@ -15,7 +15,7 @@ namespace
         "RecButton", "UndoButton", "RedoButton", "StopButton", "Back5Button", "BringBackButton", "ClearButton"
     };
 
-    constexpr int currentMappingsVersion = 2;
+    constexpr int currentBindingsVersion = 2;
 
     // A project may come from anyone: a level may not drive the output to extreme gains.
     constexpr float maxRestoredLevel = 4.0f;
@@ -37,26 +37,26 @@ namespace
 
     const char* flag (bool value) { return value ? "1" : "0"; }
 
-    void writeButtonMapping (juce::XmlElement& parent, const char* name, const ButtonMapping& mapping)
+    void writeButtonMapping (juce::XmlElement& parent, const char* name, const ButtonMapping& binding)
     {
         auto* element = parent.createNewChildElement (name);
-        element->setAttribute ("note", mapping.note);
-        element->setAttribute ("channel", mapping.channel);
-        element->setAttribute ("isCC", flag (mapping.matchMode == 1));
-        element->setAttribute ("matchMode", mapping.matchMode);
-        element->setAttribute ("keyCode", mapping.keyCode);
+        element->setAttribute ("note", binding.note);
+        element->setAttribute ("channel", binding.channel);
+        element->setAttribute ("isCC", flag (binding.matchMode == 1));
+        element->setAttribute ("matchMode", binding.matchMode);
+        element->setAttribute ("keyCode", binding.keyCode);
     }
 
     ButtonMapping readButtonMapping (const juce::XmlElement& element, int version)
     {
-        ButtonMapping mapping;
-        mapping.note = element.getIntAttribute ("note", -1);
-        mapping.channel = element.getIntAttribute ("channel", -1);
-        mapping.isCC = element.getBoolAttribute ("isCC", false);
+        ButtonMapping binding;
+        binding.note = element.getIntAttribute ("note", -1);
+        binding.channel = element.getIntAttribute ("channel", -1);
+        binding.isCC = element.getBoolAttribute ("isCC", false);
         // Version 1 knew no match mode: its bindings answer notes and controllers alike.
-        mapping.matchMode = version >= 2 ? element.getIntAttribute ("matchMode", mapping.isCC ? 1 : 0) : -1;
-        mapping.keyCode = element.getIntAttribute ("keyCode", 0);
-        return mapping;
+        binding.matchMode = version >= 2 ? element.getIntAttribute ("matchMode", binding.isCC ? 1 : 0) : -1;
+        binding.keyCode = element.getIntAttribute ("keyCode", 0);
+        return binding;
     }
 
     bool hasAudioFileExtension (const juce::File& file)
@@ -119,11 +119,11 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root ("KestovanState");
 
-    auto* mappings = root.createNewChildElement ("MidiMappings");
-    mappings->setAttribute ("version", juce::String (currentMappingsVersion));
+    auto* bindings = root.createNewChildElement ("MidiMappings");
+    bindings->setAttribute ("version", juce::String (currentBindingsVersion));
 
     for (int i = 0; i < numTransportButtons; ++i)
-        writeButtonMapping (*mappings, buttonElementNames[i], buttonMappings[(size_t) i]);
+        writeButtonMapping (*bindings, buttonElementNames[i], buttonBindings[(size_t) i]);
 
     auto* levels = root.createNewChildElement ("Levels");
     levels->setAttribute ("loopLevel", (double) engine.getLoopLevel());
@@ -164,8 +164,8 @@ void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (root == nullptr || ! root->hasTagName ("KestovanState"))
         return;
 
-    if (auto* mappings = root->getChildByName ("MidiMappings"))
-        readMidiMappings (*mappings);
+    if (auto* bindings = root->getChildByName ("MidiMappings"))
+        readBindings (*bindings);
 
     if (auto* levels = root->getChildByName ("Levels"))
     {
@@ -198,13 +198,13 @@ void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBy
         editor->refreshFromState();
 }
 
-void KestovanAudioProcessor::readMidiMappings (const juce::XmlElement& mappings)
+void KestovanAudioProcessor::readBindings (const juce::XmlElement& bindings)
 {
-    const auto version = mappings.getIntAttribute ("version", 1);
+    const auto version = bindings.getIntAttribute ("version", 1);
 
     for (int i = 0; i < numTransportButtons; ++i)
-        if (auto* element = mappings.getChildByName (buttonElementNames[i]))
-            buttonMappings[(size_t) i] = readButtonMapping (*element, version);
+        if (auto* element = bindings.getChildByName (buttonElementNames[i]))
+            buttonBindings[(size_t) i] = readButtonMapping (*element, version);
 }
 
 void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)

@@ -218,9 +218,9 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     EditorHarness::pumpMessages (30); // the knobs' first values have gone out
     auto& p = harness.processor;
 
-    p.buttonMappings[TransportButton::undoButton] = { 60, 2, false, 0, 65 };
-    p.buttonMappings[TransportButton::stopButton] = { 7, 1, true, 0, 0 };   // flag without the mode
-    p.buttonMappings[TransportButton::clearButton] = { 20, 3, false, 1, 0 }; // mode without the flag
+    p.buttonBindings[(size_t) TransportButton::undo] = { 60, 2, false, 0, 65 };
+    p.buttonBindings[(size_t) TransportButton::stop] = { 7, 1, true, 0, 0 };   // flag without the mode
+    p.buttonBindings[(size_t) TransportButton::clear] = { 20, 3, false, 1, 0 }; // mode without the flag
     p.engine.loopLevel.store (1.5f);
     p.engine.inputLevel.store (0.25f);
     p.echoStopEnabled = false;

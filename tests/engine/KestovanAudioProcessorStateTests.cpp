@@ -74,7 +74,7 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     KestovanAudioProcessor source;
 
     for (int i = 0; i < numTransportButtons; ++i)
-        source.buttonMappings[(size_t) i] = { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i };
+        source.buttonBindings[(size_t) i] = { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i };
 
     source.engine.loopLevel.store (0.75f);
     source.engine.inputLevel.store (1.25f);
@@ -107,7 +107,7 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
 
     for (int i = 0; i < numTransportButtons; ++i)
     {
-        const auto& m = copy.buttonMappings[(size_t) i];
+        const auto& m = copy.buttonBindings[(size_t) i];
         EXPECT_EQ (m.note, 20 + i);
         EXPECT_EQ (m.channel, 1 + i);
         EXPECT_EQ (m.matchMode, i % 3 - 1);
@@ -116,9 +116,9 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     }
 }
 
-TEST (PluginState, MappingVersionsDecideTheMatchMode)
+TEST (PluginState, BindingVersionsDecideTheMatchMode)
 {
-    const struct { const char* mappings; int note, channel, matchMode; bool isCC; } cases[] = {
+    const struct { const char* bindings; int note, channel, matchMode; bool isCC; } cases[] = {
         // No version: version 1, every binding answers notes and controllers.
         { "<MidiMappings><RecButton note=\"40\" channel=\"2\" isCC=\"0\"/></MidiMappings>", 40, 2, -1, false },
         { "<MidiMappings version=\"1\"><RecButton note=\"41\" channel=\"3\" isCC=\"1\" matchMode=\"0\"/></MidiMappings>", 41, 3, -1, true },
@@ -133,15 +133,15 @@ TEST (PluginState, MappingVersionsDecideTheMatchMode)
     for (const auto& c : cases)
     {
         KestovanAudioProcessor processor;
-        processor.buttonMappings[1] = { 9, 9, false, 0, 99 };
-        restore (processor, juce::String ("<KestovanState>") + c.mappings + "</KestovanState>");
+        processor.buttonBindings[1] = { 9, 9, false, 0, 99 };
+        restore (processor, juce::String ("<KestovanState>") + c.bindings + "</KestovanState>");
 
-        const auto& rec = processor.buttonMappings[0];
-        EXPECT_EQ (rec.note, c.note) << c.mappings;
-        EXPECT_EQ (rec.channel, c.channel) << c.mappings;
-        EXPECT_EQ (rec.matchMode, c.matchMode) << c.mappings;
-        EXPECT_EQ (rec.isCC, c.isCC) << c.mappings;
-        EXPECT_EQ (processor.buttonMappings[1].keyCode, 99) << "a missing button element keeps its binding";
+        const auto& rec = processor.buttonBindings[0];
+        EXPECT_EQ (rec.note, c.note) << c.bindings;
+        EXPECT_EQ (rec.channel, c.channel) << c.bindings;
+        EXPECT_EQ (rec.matchMode, c.matchMode) << c.bindings;
+        EXPECT_EQ (rec.isCC, c.isCC) << c.bindings;
+        EXPECT_EQ (processor.buttonBindings[1].keyCode, 99) << "a missing button element keeps its binding";
     }
 }
 
@@ -203,7 +203,7 @@ TEST (PluginState, ForeignOrDamagedBlocksChangeNothing)
 {
     KestovanAudioProcessor processor;
     processor.brightness = 0.2f;
-    processor.buttonMappings[0].note = 12;
+    processor.buttonBindings[0].note = 12;
     const auto before = saveState (processor);
 
     juce::MemoryBlock foreign;

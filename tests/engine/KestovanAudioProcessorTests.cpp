@@ -47,13 +47,13 @@ TEST (KestovanAudioProcessor, StartsWithDefaultSettings)
 {
     KestovanAudioProcessor processor;
 
-    for (const auto& mapping : processor.buttonMappings)
+    for (const auto& binding : processor.buttonBindings)
     {
-        EXPECT_EQ (mapping.note, -1);
-        EXPECT_EQ (mapping.channel, -1);
-        EXPECT_FALSE (mapping.isCC);
-        EXPECT_EQ (mapping.matchMode, 0);
-        EXPECT_EQ (mapping.keyCode, 0);
+        EXPECT_EQ (binding.note, -1);
+        EXPECT_EQ (binding.channel, -1);
+        EXPECT_FALSE (binding.isCC);
+        EXPECT_EQ (binding.matchMode, 0);
+        EXPECT_EQ (binding.keyCode, 0);
     }
 
     for (int pad = 0; pad < PadBank::numPads; ++pad)

@@ -29,8 +29,8 @@ int main (int argc, char** argv)
     KestovanAudioProcessor processor;
     bool ok = writeSeed (folder, "default.state", processor);
 
-    processor.buttonMappings[0] = { 36, 1, false, 0, 'r' };
-    processor.buttonMappings[3] = { 64, 2, true, 1, 0 };
+    processor.buttonBindings[0] = { 36, 1, false, 0, 'r' };
+    processor.buttonBindings[3] = { 64, 2, true, 1, 0 };
     processor.engine.loopLevel.store (0.5f);
     processor.echoStopEnabled = false;
     processor.brightness = 0.25f;
