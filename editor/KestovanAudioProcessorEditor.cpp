@@ -2,7 +2,6 @@
 
 #include "EditorPictures.h"
 #include "FaceplateLayout.h"
-#include "engine/KestovanAudioProcessor.h"
 
 #include <cmath>
 
@@ -16,6 +15,14 @@ namespace
     }
 
     constexpr double defaultLevel = 1.0;
+}
+
+//==============================================================================================
+// The processor's window is built here, with the window's code, so that the engine's code needs
+// none of it.
+juce::AudioProcessorEditor* KestovanAudioProcessor::createEditor()
+{
+    return new KestovanAudioProcessorEditor (*this);
 }
 
 //==============================================================================================
@@ -36,15 +43,16 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     // Still to come here: the pad strip, below the faceplate.
 
     copyBindingsFromProcessor();
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.getLoopLevel(), defaultLevel), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.getInputLevel(), defaultLevel), juce::dontSendNotification);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.getEngine().getLoopLevel(), defaultLevel), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.getEngine().getInputLevel(), defaultLevel), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
 
     keepKeyboardFocusInStandalone();
     startTimer (16);
     applyDisplayBrightness();
     setCaptions();
-    // Still to come here: opening the standalone program's command-line loop file.
+    // Stays last: a state restored from now on is shown in this window.
+    audioProcessor.setStateListener (this);
 }
 
 void KestovanAudioProcessorEditor::discardStaleLearnEvents()
@@ -68,7 +76,7 @@ void KestovanAudioProcessorEditor::setUpKnobs()
     loopLevelKnob.onValueChange = [this] { loopLevelChanged(); };
     inputLevelKnob.setValue (1.0, juce::sendNotificationAsync);
     inputLevelKnob.onValueChange = [this] { inputLevelChanged(); };
-    brightnessKnob.setValue (knobValueFor (audioProcessor.brightness, defaultLevel), juce::sendNotificationAsync);
+    brightnessKnob.setValue (knobValueFor (audioProcessor.getBrightness(), defaultLevel), juce::sendNotificationAsync);
     brightnessKnob.onValueChange = [this] { brightnessChanged(); };
 }
 
@@ -104,7 +112,7 @@ void KestovanAudioProcessorEditor::setUpStatusDisplay()
 void KestovanAudioProcessorEditor::setUpEchoStop()
 {
     addAndMakeVisible (echoStopToggle);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
     echoStopToggle.onClick = [this] { echoStopClicked(); };
     addAndMakeVisible (echoStopCaption);
     echoStopCaption.setJustificationType (juce::Justification::centredLeft);
@@ -164,18 +172,15 @@ void KestovanAudioProcessorEditor::setCaptions()
     echoStopCaption.setText ("Echo Stop", juce::dontSendNotification);
     echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
     echoStopToggle.setAlpha (1.0f);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
 }
 
 KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
 {
     stopTimer();
 
-    // Only clear the processor's pointer when it still names this editor: a newer editor may
-    // already have taken its place.
-    auto* self = this;
-    audioProcessor.activeEditor.compare_exchange_strong (self, nullptr, std::memory_order_release,
-                                                         std::memory_order_relaxed);
+    // A newer window may already have taken this one's place as the listener; it stays.
+    audioProcessor.removeStateListener (this);
 
     // Still to come here: stopping an open slicer's preview, then deleting the pad-pick overlay,
     // the slicer and the pad strip in that order.
@@ -245,11 +250,11 @@ void KestovanAudioProcessorEditor::timerCallback()
     // Still to come first: draining waiting MIDI-learn events (up to 64 a tick) and polling the
     // held computer keys.
 
-    const auto engineState = audioProcessor.engine.status().state;
+    const auto engineState = audioProcessor.getEngine().status().state;
     fixUpStatusAfterTakeClosed (engineState);
     lastEngineState = engineState;
 
-    audioProcessor.pads.releaseRetired();
+    audioProcessor.getPads().releaseRetired();
 
     // The pad strip below repaints itself.
     const auto width = juce::jmin (getWidth(), FaceplateLayout::faceplateSize);
@@ -300,8 +305,7 @@ void KestovanAudioProcessorEditor::setTransportBindings (const ButtonMapping& re
 
 void KestovanAudioProcessorEditor::copyBindingsFromProcessor()
 {
-    const auto& bindings = audioProcessor.buttonBindings;
-    const auto binding = [&bindings] (TransportButton which) -> const ButtonMapping& { return bindings[(size_t) which]; };
+    const auto binding = [this] (TransportButton which) { return audioProcessor.getBinding (which); };
 
     setTransportBindings (binding (TransportButton::recPlay), binding (TransportButton::undo),
                           binding (TransportButton::redo), binding (TransportButton::stop),
@@ -309,14 +313,20 @@ void KestovanAudioProcessorEditor::copyBindingsFromProcessor()
                           binding (TransportButton::clear));
 }
 
+void KestovanAudioProcessorEditor::stateRestored()
+{
+    refreshFromState();
+}
+
 void KestovanAudioProcessorEditor::refreshFromState()
 {
     copyBindingsFromProcessor();
 
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.getLoopLevel(), loopLevelKnob.getValue()), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.getInputLevel(), inputLevelKnob.getValue()), juce::dontSendNotification);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
-    brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.brightness, brightnessKnob.getValue())),
+    auto& engine = audioProcessor.getEngine();
+    loopLevelKnob.setValue (knobValueFor (engine.getLoopLevel(), loopLevelKnob.getValue()), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (engine.getInputLevel(), inputLevelKnob.getValue()), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
+    brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.getBrightness(), brightnessKnob.getValue())),
                              juce::dontSendNotification);
     applyDisplayBrightness();
 }
@@ -324,24 +334,23 @@ void KestovanAudioProcessorEditor::refreshFromState()
 //==============================================================================================
 void KestovanAudioProcessorEditor::loopLevelChanged()
 {
-    audioProcessor.engine.setLoopLevel ((float) loopLevelKnob.getValue());
+    audioProcessor.getEngine().setLoopLevel ((float) loopLevelKnob.getValue());
 }
 
 void KestovanAudioProcessorEditor::inputLevelChanged()
 {
-    audioProcessor.engine.setInputLevel ((float) inputLevelKnob.getValue());
+    audioProcessor.getEngine().setInputLevel ((float) inputLevelKnob.getValue());
 }
 
 void KestovanAudioProcessorEditor::brightnessChanged()
 {
-    audioProcessor.brightness = (float) brightnessKnob.getValue();
+    audioProcessor.setBrightness ((float) brightnessKnob.getValue());
     applyDisplayBrightness();
 }
 
 void KestovanAudioProcessorEditor::echoStopClicked()
 {
-    audioProcessor.echoStopEnabled = echoStopToggle.getToggleState();
-    audioProcessor.updateEngineLimits();
+    audioProcessor.setEchoStopEnabled (echoStopToggle.getToggleState());
 }
 
 //==============================================================================================

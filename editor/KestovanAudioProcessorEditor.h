@@ -4,6 +4,7 @@
 #include "RotaryKnobLookAndFeel.h"
 #include "StretchyLabel.h"
 #include "engine/ButtonMapping.h"
+#include "engine/KestovanAudioProcessor.h"
 #include "engine/LoopEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,11 +13,10 @@
 #include <functional>
 #include <memory>
 
-class KestovanAudioProcessor;
-
 /** The looper's window, 800 × 924: the faceplate with its knobs, status display, Echo Stop switch,
     loop-file buttons and seven transport buttons over the printed pedal, and the pad strip below. */
 class KestovanAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private KestovanAudioProcessor::StateListener,
                                      private juce::Timer
 {
 public:
@@ -65,6 +65,8 @@ public:
     void setClock (std::function<juce::uint32()> millisecondClock);
 
 private:
+    void stateRestored() override;
+
     void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const LoopEngine::Status&);
     void drawLeds (juce::Graphics&, const LoopEngine::Status&, juce::uint32 now) const;
 

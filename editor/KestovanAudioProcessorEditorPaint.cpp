@@ -1,7 +1,6 @@
 #include "KestovanAudioProcessorEditor.h"
 
 #include "FaceplateLayout.h"
-#include "engine/KestovanAudioProcessor.h"
 
 #include <cmath>
 #include <iterator>
@@ -87,7 +86,7 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawImage (faceplate, faceplateArea.toFloat(), juce::RectanglePlacement::stretchToFit);
 
     // The audio thread moves these while we draw; one frame works from one reading of them.
-    const auto engine = audioProcessor.engine.status();
+    const auto engine = audioProcessor.getEngine().status();
     drawLeds (g, engine, now());
     drawPositionDisplay (g, displayArea, engine);
 }
@@ -174,7 +173,7 @@ void KestovanAudioProcessorEditor::drawPositionDisplay (juce::Graphics& g, juce:
 void KestovanAudioProcessorEditor::applyDisplayBrightness()
 {
     // A brightness that is not a number would give the text no defined colour; it shows at full.
-    const auto stored = audioProcessor.brightness;
+    const auto stored = audioProcessor.getBrightness();
     const auto level = std::isfinite (stored) ? juce::jlimit (0.0f, 1.0f, stored) : 1.0f;
 
     statusDisplay.setColour (juce::Label::textColourId, juce::Colour::fromFloatRGBA (0.0f, level, 0.0f, 1.0f));

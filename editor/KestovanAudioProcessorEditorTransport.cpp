@@ -1,7 +1,5 @@
 #include "KestovanAudioProcessorEditor.h"
 
-#include "engine/KestovanAudioProcessor.h"
-
 #include <utility>
 
 namespace
@@ -65,7 +63,7 @@ void KestovanAudioProcessorEditor::pressRecPlay()
     lastRecPlayMs = pressedAt;
     clearedLed = false;
 
-    auto& engine = audioProcessor.engine;
+    auto& engine = audioProcessor.getEngine();
 
     const auto status = engine.status();
 
@@ -108,37 +106,37 @@ void KestovanAudioProcessorEditor::pressRecPlay()
 void KestovanAudioProcessorEditor::pressUndo()
 {
     clearedLed = false;
-    setStatus (audioProcessor.engine.undo() ? "UNDO" : "NO UNDO");
+    setStatus (audioProcessor.getEngine().undo() ? "UNDO" : "NO UNDO");
 }
 
 void KestovanAudioProcessorEditor::pressRedo()
 {
     clearedLed = false;
-    setStatus (audioProcessor.engine.redo() ? "REDO" : "NO REDO");
+    setStatus (audioProcessor.getEngine().redo() ? "REDO" : "NO REDO");
 }
 
 void KestovanAudioProcessorEditor::pressBack5()
 {
     clearedLed = false;
-    setStatus (audioProcessor.engine.backFive() > 0 ? "BACK 5" : "NO UNDO");
+    setStatus (audioProcessor.getEngine().backFive() > 0 ? "BACK 5" : "NO UNDO");
 }
 
 void KestovanAudioProcessorEditor::pressBringItBack()
 {
     clearedLed = false;
-    setStatus (audioProcessor.engine.redoAll() > 0 ? "ALL BACK" : "NO REDO");
+    setStatus (audioProcessor.getEngine().redoAll() > 0 ? "ALL BACK" : "NO REDO");
 }
 
 void KestovanAudioProcessorEditor::pressStop()
 {
     clearedLed = false;
-    audioProcessor.engine.stop();
+    audioProcessor.getEngine().stop();
     setStatus ("STOPPED");
 }
 
 void KestovanAudioProcessorEditor::pressClear()
 {
-    audioProcessor.engine.clear();
+    audioProcessor.getEngine().clear();
     clearedLed = true;
     setStatus ("CLEARED");
 }

@@ -5,7 +5,6 @@
 
 #include "AudioFileReading.h"
 #include "SafeXmlText.h"
-#include "editor/KestovanAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -129,8 +128,8 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     levels->setAttribute ("loopLevel", (double) engine.getLoopLevel());
     levels->setAttribute ("inputLevel", (double) engine.getInputLevel());
 
-    root.createNewChildElement ("EchoStop")->setAttribute ("enabled", flag (echoStopEnabled));
-    root.createNewChildElement ("Display")->setAttribute ("brightness", (double) brightness);
+    root.createNewChildElement ("EchoStop")->setAttribute ("enabled", flag (isEchoStopEnabled()));
+    root.createNewChildElement ("Display")->setAttribute ("brightness", (double) getBrightness());
 
     auto* padsElement = root.createNewChildElement ("Pads");
     padsElement->setAttribute ("toLoop", flag (padsToLoop.load()));
@@ -143,16 +142,16 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         pad->setAttribute ("index", i);
         pad->setAttribute ("file", pads.getPadInfo (i).path);
         pad->setAttribute ("gain", (double) pads.getPadGain (i));
-        pad->setAttribute ("midi", padMidi[(size_t) i].load());
-        pad->setAttribute ("key", padKeys[(size_t) i]);
+        pad->setAttribute ("midi", padMidiCodes[(size_t) i].load());
+        pad->setAttribute ("key", padKeyCodes[(size_t) i]);
     }
 
     auto* slicer = root.createNewChildElement ("Slicer");
-    slicer->setAttribute ("bpm", slicerBpm);
-    slicer->setAttribute ("beats", slicerBeatsPerBar);
-    slicer->setAttribute ("bars", slicerBars);
-    slicer->setAttribute ("lock", flag (slicerLockToTempo));
-    slicer->setAttribute ("snap", flag (slicerSnapToZero));
+    slicer->setAttribute ("bpm", slicerSettings.bpm);
+    slicer->setAttribute ("beats", slicerSettings.beatsPerBar);
+    slicer->setAttribute ("bars", slicerSettings.bars);
+    slicer->setAttribute ("lock", flag (slicerSettings.lockToTempo));
+    slicer->setAttribute ("snap", flag (slicerSettings.snapToZero));
 
     copyXmlToBinary (root, destData);
 }
@@ -175,27 +174,21 @@ void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     if (auto* echo = root->getChildByName ("EchoStop"))
-        echoStopEnabled = echo->getBoolAttribute ("enabled", true);
+        echoStopEnabled.store (echo->getBoolAttribute ("enabled", true));
 
     if (auto* display = root->getChildByName ("Display"))
-        brightness = juce::jlimit (0.0f, 1.0f, readFiniteFloat (*display, "brightness", 1.0f));
+        brightness.store (juce::jlimit (0.0f, 1.0f, readFiniteFloat (*display, "brightness", 1.0f)));
 
     if (auto* padsElement = root->getChildByName ("Pads"))
         readPads (*padsElement);
 
     if (auto* slicer = root->getChildByName ("Slicer"))
-    {
-        slicerBpm = juce::jlimit (20.0, 400.0, readFiniteDouble (*slicer, "bpm", 120.0));
-        slicerBeatsPerBar = juce::jlimit (1, 16, slicer->getIntAttribute ("beats", 4));
-        slicerBars = juce::jlimit (1, 64, slicer->getIntAttribute ("bars", 2));
-        slicerLockToTempo = slicer->getBoolAttribute ("lock", false);
-        slicerSnapToZero = slicer->getBoolAttribute ("snap", true);
-    }
+        readSlicer (*slicer);
 
     updateEngineLimits();
 
-    if (auto* editor = activeEditor.load (std::memory_order_acquire))
-        editor->refreshFromState();
+    if (auto* listener = getStateListener())
+        listener->stateRestored();
 }
 
 void KestovanAudioProcessor::readBindings (const juce::XmlElement& bindings)
@@ -223,13 +216,23 @@ void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
             continue;
 
         pads.setPadGain (index, readFiniteFloat (*element, "gain", 1.0f));
-        padMidi[(size_t) index].store (element->getIntAttribute ("midi", -1));
-        padKeys[(size_t) index] = element->getIntAttribute ("key", 0);
+        padMidiCodes[(size_t) index].store (element->getIntAttribute ("midi", -1));
+        padKeyCodes[(size_t) index] = element->getIntAttribute ("key", 0);
 
         // Only the last element of an index starts a load, so one restore starts at most eight.
         if (soundDeciders[(size_t) index] == element)
             restorePadSound (index, element->getStringAttribute ("file"));
     }
+}
+
+void KestovanAudioProcessor::readSlicer (const juce::XmlElement& slicer)
+{
+    const SlicerSettings defaults;
+    slicerSettings.bpm = juce::jlimit (20.0, 400.0, readFiniteDouble (slicer, "bpm", defaults.bpm));
+    slicerSettings.beatsPerBar = juce::jlimit (1, 16, slicer.getIntAttribute ("beats", defaults.beatsPerBar));
+    slicerSettings.bars = juce::jlimit (1, 64, slicer.getIntAttribute ("bars", defaults.bars));
+    slicerSettings.lockToTempo = slicer.getBoolAttribute ("lock", defaults.lockToTempo);
+    slicerSettings.snapToZero = slicer.getBoolAttribute ("snap", defaults.snapToZero);
 }
 
 void KestovanAudioProcessor::restorePadSound (int pad, const juce::String& path)

@@ -22,7 +22,7 @@ namespace
         harness.runAudio (10);
         harness.click ("REC/PLAY");
         harness.runAudio (blocksBetweenPresses);
-        ASSERT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::playing);
+        ASSERT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::playing);
     }
 
     void overdub (EditorHarness& harness)
@@ -39,7 +39,7 @@ namespace
 TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
 
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "REC");
@@ -90,7 +90,7 @@ TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
 TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     recordLoop (harness);
 
     harness.click ("STOP");
@@ -122,7 +122,7 @@ TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
 TEST (TransportActions, ClearEmptiesEverythingAndLightsTheClearLightUntilTheNextAction)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     recordLoop (harness);
     overdub (harness);
 
@@ -156,7 +156,7 @@ TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
         EditorHarness harness;
         harness.click (c.button);
         EXPECT_EQ (harness.status(), c.word) << c.button;
-        EXPECT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::idle) << c.button;
+        EXPECT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::idle) << c.button;
     }
 }
 
@@ -174,7 +174,7 @@ TEST (TransportActions, RecPlayIgnoresASecondPressWithinSixtyMilliseconds)
         harness.click ("REC/PLAY");
 
         EXPECT_EQ (harness.status(), c.secondActs ? "PLAY" : "-") << c.gapMs;
-        EXPECT_EQ (harness.processor.engine.finishRequested.load(), c.secondActs) << c.gapMs;
+        EXPECT_EQ (harness.processor.getEngine().finishRequested.load(), c.secondActs) << c.gapMs;
     }
 }
 
@@ -198,12 +198,12 @@ TEST (TransportActions, AnIgnoredRecPlayLeavesTheClearLightAndTheDebounceAlone)
 TEST (TransportActions, RecPlayDoesNothingInAnUnknownState)
 {
     EditorHarness harness;
-    harness.processor.engine.state.store (9);
+    harness.processor.getEngine().state.store (9);
 
     harness.click ("REC/PLAY");
 
     EXPECT_EQ (harness.status(), "IDLE");
-    EXPECT_EQ (harness.processor.engine.state.load(), 9);
+    EXPECT_EQ (harness.processor.getEngine().state.load(), 9);
 }
 
 TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
@@ -223,7 +223,7 @@ TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
         harness.holdStop (c.heldMs);
 
         EXPECT_EQ (harness.status(), c.word) << c.heldMs;
-        EXPECT_EQ (harness.processor.engine.undoHistory.empty(), c.cleared) << c.heldMs;
+        EXPECT_EQ (harness.processor.getEngine().undoHistory.empty(), c.cleared) << c.heldMs;
         EXPECT_EQ (pixel (harness, clearLedX, clearLedY), c.cleared ? 0xFFFFFFFFu : 0xFF0000FFu) << c.heldMs;
     }
 }
@@ -231,7 +231,7 @@ TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
 TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     auto& stop = harness.transportButton ("STOP");
     recordLoop (harness);
     overdub (harness);
