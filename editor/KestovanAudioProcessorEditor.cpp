@@ -27,7 +27,7 @@ juce::AudioProcessorEditor* KestovanAudioProcessor::createEditor()
 
 //==============================================================================================
 KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), audioProcessor (owner)
+    : juce::AudioProcessorEditor (owner), audioProcessor (owner), transport (owner.getEngine())
 {
     discardStaleLearnEvents();
     faceplate = EditorPictures::faceplate();
@@ -250,9 +250,7 @@ void KestovanAudioProcessorEditor::timerCallback()
     // Still to come first: draining waiting MIDI-learn events (up to 64 a tick) and polling the
     // held computer keys.
 
-    const auto engineState = audioProcessor.getEngine().status().state;
-    fixUpStatusAfterTakeClosed (engineState);
-    lastEngineState = engineState;
+    showStatusWord (transport.followEngine (statusDisplay.getText()));
 
     audioProcessor.getPads().releaseRetired();
 
@@ -262,14 +260,6 @@ void KestovanAudioProcessorEditor::timerCallback()
 
     if (width > 0 && height > 0)
         repaint (0, 0, width, height);
-}
-
-void KestovanAudioProcessorEditor::fixUpStatusAfterTakeClosed (int engineState)
-{
-    // A take the engine closed by itself at the length limit never passed through REC/PLAY.
-    if (lastEngineState == LoopEngine::recording && engineState == LoopEngine::playing
-        && statusDisplay.getText() == "REC")
-        setStatus ("PLAY");
 }
 
 //==============================================================================================

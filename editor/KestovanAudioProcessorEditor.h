@@ -6,6 +6,7 @@
 #include "engine/ButtonMapping.h"
 #include "engine/KestovanAudioProcessor.h"
 #include "engine/LoopEngine.h"
+#include "engine/TransportController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -85,7 +86,10 @@ private:
     void inputLevelChanged();
     void brightnessChanged();
     void echoStopClicked();
-    void fixUpStatusAfterTakeClosed (int engineState);
+
+    /** setStatus for a word the transport may leave empty: an empty word leaves the display as
+        it is. */
+    void showStatusWord (const juce::String& word);
 
     juce::uint32 now() const;
     void showProgramIcon();
@@ -104,19 +108,13 @@ private:
                     stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
                     clearButton { "CLEAR" };
     juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
-    juce::uint32 lastRecPlayMs = 0;
-    int lastEngineState = 0;
-    juce::uint32 stopPressMs = 0;
-    // Only a click that follows a left press seen on STOP may be judged by how long it was held;
-    // a click from the keyboard or accessibility, or after a press that was never recorded, has
-    // no press time of its own.
-    bool stopPressRecorded = false;
     juce::uint32 midiHitMs[6] {};
-    bool clearedLed = false;
     juce::Rectangle<float> displayArea;
     juce::uint32 cornerFlashMs = 0;
     int lastCorner = -1;
     KestovanAudioProcessor& audioProcessor;
+    // The window's own: its debounce, STOP's press and the CLEAR light start afresh with it.
+    TransportController transport;
     std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)

@@ -98,7 +98,7 @@ void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const LoopEngine
     g.setColour (stateLedColour (engine.state));
     g.fillEllipse (Layout::stateLed);
 
-    g.setColour (clearedLed ? Colours::clearedWhite
+    g.setColour (transport.isClearedLedLit() ? Colours::clearedWhite
                             : isStoppedState (engine.state) ? Colours::readyBlue : Colours::dark);
     g.fillEllipse (Layout::clearLed);
 
