@@ -40,7 +40,6 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     setUpStatusDisplay();
     setUpEchoStop();
     setUpButtons();
-    // Still to come here: the pad strip, below the faceplate.
 
     copyBindingsFromProcessor();
     loopLevelKnob.setValue (knobValueFor (audioProcessor.getEngine().getLoopLevel(), defaultLevel), juce::dontSendNotification);
@@ -123,7 +122,6 @@ void KestovanAudioProcessorEditor::setUpEchoStop()
 
 void KestovanAudioProcessorEditor::setUpButtons()
 {
-    // SAVE LOOP, LOAD LOOP and SLICE are wired by the loop-file and slicer work.
     addAndMakeVisible (saveLoopButton);
     addAndMakeVisible (loadLoopButton);
     addAndMakeVisible (sliceButton);
@@ -182,9 +180,6 @@ KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
     // A newer window may already have taken this one's place as the listener; it stays.
     audioProcessor.removeStateListener (this);
 
-    // Still to come here: stopping an open slicer's preview, then deleting the pad-pick overlay,
-    // the slicer and the pad strip in that order.
-
     // The knobs are declared before their look-and-feel and would outlive it.
     for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
         knob->setLookAndFeel (nullptr);
@@ -212,9 +207,6 @@ void KestovanAudioProcessorEditor::resized()
     echoStopCaption.setBounds (Layout::echoStopCaption);
     sliceButton.setBounds (Layout::sliceButton);
     displayArea = Layout::positionDisplay;
-
-    // Still to come here: placing the pad strip, the slicer window (centred, 70 px down) and the
-    // pad-pick overlay (over the faceplate).
 }
 
 void KestovanAudioProcessorEditor::parentHierarchyChanged()
@@ -247,14 +239,11 @@ void KestovanAudioProcessorEditor::showProgramIcon()
 
 void KestovanAudioProcessorEditor::timerCallback()
 {
-    // Still to come first: draining waiting MIDI-learn events (up to 64 a tick) and polling the
-    // held computer keys.
-
     showStatusWord (transport.followEngine (statusDisplay.getText()));
 
     audioProcessor.getPads().releaseRetired();
 
-    // The pad strip below repaints itself.
+    // Everything that moves with the engine is on the faceplate; below it nothing is repainted.
     const auto width = juce::jmin (getWidth(), FaceplateLayout::faceplateSize);
     const auto height = juce::jmin (getHeight(), FaceplateLayout::faceplateSize);
 

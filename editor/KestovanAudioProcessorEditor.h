@@ -95,9 +95,7 @@ private:
     void showProgramIcon();
 
     //==============================================================================================
-    // Members in the order the window builds, adds and destroys them. Still to come: the keys held
-    // in the standalone program and the pad-pick overlay first; the pad strip, the slicer and the
-    // file dialogs after the buttons; MIDI learn's state beside STOP's press time.
+    // Members in the order the window builds, adds and destroys them.
     juce::Image faceplate;
     juce::Slider loopLevelKnob, inputLevelKnob, brightnessKnob;
     RotaryKnobLookAndFeel knobLookAndFeel;
