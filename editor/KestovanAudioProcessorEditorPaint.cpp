@@ -1,6 +1,7 @@
 #include "KestovanAudioProcessorEditor.h"
 
 #include "FaceplateLayout.h"
+#include "FaceplatePalette.h"
 
 #include <cmath>
 #include <iterator>
@@ -11,7 +12,6 @@ namespace
 
     namespace Colours
     {
-        const juce::Colour background     { 0xFF0B0E13 };
         const juce::Colour dark           { 0xFF000000 };
         const juce::Colour recording      { 0xFFFF0000 };
         const juce::Colour playing        { 0xFF008000 };
@@ -79,7 +79,7 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
         if (faceplateCoversItsArea)
             g.excludeClipRegion (faceplateArea);
 
-        g.fillAll (Colours::background);
+        g.fillAll (FaceplatePalette::backdrop);
     }
 
     if (faceplate.isValid())
