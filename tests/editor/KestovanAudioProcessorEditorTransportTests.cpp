@@ -214,11 +214,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     // A left press that was dragged off the button never clicked; its time must not carry over
     // to the next click from the keyboard.
     harness.click ("REC/PLAY");
-    const auto centre = stop.getLocalBounds().getCentre().toFloat();
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &stop, &stop, juce::Time::getCurrentTime(), centre,
-                                  juce::Time::getCurrentTime(), 1, false);
+    const auto press = harness.mouseEventOn (stop, juce::ModifierKeys::leftButtonModifier);
     harness.editor().mouseDown (press);
     harness.clock.advance (3000);
     harness.editor().mouseUp (press.withNewPosition (juce::Point<float> (-50.0f, -50.0f)));
@@ -228,11 +224,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     EXPECT_FALSE (engine.undoHistory.empty());
 
     // A right press is learning, never a timed press.
-    const juce::MouseEvent rightPress (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                                       juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                       &stop, &stop, juce::Time::getCurrentTime(), centre,
-                                       juce::Time::getCurrentTime(), 1, false);
-    harness.editor().mouseDown (rightPress);
+    harness.editor().mouseDown (harness.mouseEventOn (stop, juce::ModifierKeys::rightButtonModifier));
     harness.clock.advance (3000);
     stop.onClick();
     EXPECT_EQ (harness.status(), "STOPPED");
@@ -247,13 +239,7 @@ TEST (TransportActions, PressesElsewhereDoNotTimeStop)
 
     for (auto* pressed : { static_cast<juce::Component*> (&harness.transportButton ("UNDO")),
                            static_cast<juce::Component*> (&harness.editor()) })
-    {
-        const auto at = juce::Point<float> (5.0f, 5.0f);
-        harness.editor().mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at,
-                                      juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                      pressed, pressed, juce::Time::getCurrentTime(), at,
-                                      juce::Time::getCurrentTime(), 1, false });
-    }
+        harness.editor().mouseDown (harness.mouseEventOn (*pressed, juce::ModifierKeys::leftButtonModifier));
 
     harness.clock.advance (5000);
     harness.transportButton ("STOP").onClick();
