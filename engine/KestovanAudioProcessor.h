@@ -118,8 +118,8 @@ public:
     SlicerSettings getSlicerSettings() const noexcept;
     void setSlicerSettings (const SlicerSettings& newSettings) noexcept;
 
-    /** The audio file the current loop was sliced from, and the version of that file it was
-        sliced at. */
+    /** The link from the current loop to the file it came from: the file's path and the link's
+        version. */
     juce::String getSliceSourcePath() const;
     int getSliceSourceVersion() const noexcept;
     void setSliceSource (const juce::String& path, int version);
