@@ -23,11 +23,11 @@ void runEditorPaintBench (const BenchOptions& options)
     KestovanAudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, benchSampleRate, 512);
     processor.prepareToPlay (benchSampleRate, 512);
-    makeWaitsReturnAtOnce (processor.engine);
+    makeWaitsReturnAtOnce (processor.getEngine());
 
     const int loopLength = (int) benchSampleRate * 4;
-    processor.engine.setLoop (makeNoise (2, loopLength, 13), loopLength);
-    processor.engine.play();
+    processor.getEngine().setLoop (makeNoise (2, loopLength, 13), loopLength);
+    processor.getEngine().play();
 
     juce::AudioBuffer<float> io (2, 512);
     juce::MidiBuffer midi;
@@ -62,7 +62,7 @@ void runEditorPaintBench (const BenchOptions& options)
             });
         });
 
-    if (processor.engine.state.load() != LoopEngine::playing)
+    if (processor.getEngine().state.load() != LoopEngine::playing)
         Report::error ("the loop stopped playing while the editor painted");
 
     Report::figure ("editor.paint800.time", result.subject * 1e3, "ms/frame");

@@ -43,9 +43,9 @@ namespace
         {
             processor.setPlayConfigDetails (2, 2, benchSampleRate, blockSize);
             processor.prepareToPlay (benchSampleRate, blockSize);
-            processor.engine.setInputLevel (0.5f);
+            processor.getEngine().setInputLevel (0.5f);
 
-            makeWaitsReturnAtOnce (processor.engine);
+            makeWaitsReturnAtOnce (processor.getEngine());
 
             if (pads)
                 loadPads (scratch);
@@ -63,7 +63,7 @@ namespace
             so that a trial of `frames` frames stays in it. */
         void enter (LoopEngine::State wanted, int frames)
         {
-            auto& engine = processor.engine;
+            auto& engine = processor.getEngine();
             const int current = engine.state.load();
 
             switch (wanted)
@@ -120,7 +120,7 @@ namespace
             int count = 0;
 
             for (int v = 0; v < PadBank::numVoices; ++v)
-                if (processor.pads.getVoice (v).isUnreleased())
+                if (processor.getPads().getVoice (v).isUnreleased())
                     ++count;
 
             return count;
@@ -129,7 +129,7 @@ namespace
     private:
         void ensureFullLoop()
         {
-            auto& engine = processor.engine;
+            auto& engine = processor.getEngine();
 
             if (engine.loopLength.load() != engine.capacity || engine.state.load() == LoopEngine::recording)
                 if (! engine.setLoop (loop, engine.capacity))
@@ -147,23 +147,23 @@ namespace
                 if (! file.existsAsFile() && ! BenchWav::write (file, makeNoise (2, padLength, 100 + pad), benchSampleRate, 32))
                     Report::error ("could not write " + file.getFullPathName());
 
-                processor.pads.loadPad (pad, file.getFullPathName());
+                processor.getPads().loadPad (pad, file.getFullPathName());
             }
 
             const double deadline = now() + 60.0;
 
             for (int pad = 0; pad < PadBank::numPads; ++pad)
-                while (! processor.pads.getPadInfo (pad).hasSample && now() < deadline)
+                while (! processor.getPads().getPadInfo (pad).hasSample && now() < deadline)
                     juce::Thread::sleep (5);
 
             for (int pad = 0; pad < PadBank::numPads; ++pad)
-                if (! processor.pads.getPadInfo (pad).hasSample)
+                if (! processor.getPads().getPadInfo (pad).hasSample)
                     Report::error ("pad " + juce::String (pad + 1) + " did not load");
 
             const int previewLength = (int) (benchSampleRate * previewSeconds);
-            processor.slicePreview.setSource (makeCurrentLoopSource (loop, previewLength, benchSampleRate));
-            processor.slicePreview.setRegion (previewLength / 4, previewLength / 2, SliceSource::blendAfterEnd);
-            processor.slicePreview.previewPlaying.store (true);
+            processor.getSlicePreview().setSource (makeCurrentLoopSource (loop, previewLength, benchSampleRate));
+            processor.getSlicePreview().setRegion (previewLength / 4, previewLength / 2, SliceSource::blendAfterEnd);
+            processor.getSlicePreview().previewPlaying.store (true);
         }
 
         /** Starts missing voices one block apart, so that the 32 voices read different places. */
@@ -174,14 +174,14 @@ namespace
                 std::array<int, PadBank::numPads> perPad {};
 
                 for (int v = 0; v < PadBank::numVoices; ++v)
-                    if (const auto& voice = processor.pads.getVoice (v); voice.isUnreleased() && voice.pad >= 0)
+                    if (const auto& voice = processor.getPads().getVoice (v); voice.isUnreleased() && voice.pad >= 0)
                         ++perPad[(size_t) voice.pad];
 
                 for (int pad = 0; pad < PadBank::numPads; ++pad)
                 {
                     if (perPad[(size_t) pad] < PadBank::maxUnreleasedVoicesPerPad)
                     {
-                        processor.pads.trigger (pad);
+                        processor.getPads().trigger (pad);
                         break;
                     }
                 }

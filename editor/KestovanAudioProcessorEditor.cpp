@@ -2,7 +2,6 @@
 
 #include "EditorPictures.h"
 #include "FaceplateLayout.h"
-#include "engine/KestovanAudioProcessor.h"
 
 #include <cmath>
 
@@ -19,8 +18,16 @@ namespace
 }
 
 //==============================================================================================
+// The processor's window is built here, with the window's code, so that the engine's code needs
+// none of it.
+juce::AudioProcessorEditor* KestovanAudioProcessor::createEditor()
+{
+    return new KestovanAudioProcessorEditor (*this);
+}
+
+//==============================================================================================
 KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), audioProcessor (owner)
+    : juce::AudioProcessorEditor (owner), audioProcessor (owner), transport (owner.getEngine())
 {
     discardStaleLearnEvents();
     faceplate = EditorPictures::faceplate();
@@ -33,18 +40,18 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     setUpStatusDisplay();
     setUpEchoStop();
     setUpButtons();
-    // Still to come here: the pad strip, below the faceplate.
 
     copyBindingsFromProcessor();
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.getLoopLevel(), defaultLevel), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.getInputLevel(), defaultLevel), juce::dontSendNotification);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    loopLevelKnob.setValue (knobValueFor (audioProcessor.getEngine().getLoopLevel(), defaultLevel), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (audioProcessor.getEngine().getInputLevel(), defaultLevel), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
 
     keepKeyboardFocusInStandalone();
     startTimer (16);
     applyDisplayBrightness();
     setCaptions();
-    // Still to come here: opening the standalone program's command-line loop file.
+    // Stays last: a state restored from now on is shown in this window.
+    audioProcessor.setStateListener (this);
 }
 
 void KestovanAudioProcessorEditor::discardStaleLearnEvents()
@@ -68,7 +75,7 @@ void KestovanAudioProcessorEditor::setUpKnobs()
     loopLevelKnob.onValueChange = [this] { loopLevelChanged(); };
     inputLevelKnob.setValue (1.0, juce::sendNotificationAsync);
     inputLevelKnob.onValueChange = [this] { inputLevelChanged(); };
-    brightnessKnob.setValue (knobValueFor (audioProcessor.brightness, defaultLevel), juce::sendNotificationAsync);
+    brightnessKnob.setValue (knobValueFor (audioProcessor.getBrightness(), defaultLevel), juce::sendNotificationAsync);
     brightnessKnob.onValueChange = [this] { brightnessChanged(); };
 }
 
@@ -104,7 +111,7 @@ void KestovanAudioProcessorEditor::setUpStatusDisplay()
 void KestovanAudioProcessorEditor::setUpEchoStop()
 {
     addAndMakeVisible (echoStopToggle);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
     echoStopToggle.onClick = [this] { echoStopClicked(); };
     addAndMakeVisible (echoStopCaption);
     echoStopCaption.setJustificationType (juce::Justification::centredLeft);
@@ -115,7 +122,6 @@ void KestovanAudioProcessorEditor::setUpEchoStop()
 
 void KestovanAudioProcessorEditor::setUpButtons()
 {
-    // SAVE LOOP, LOAD LOOP and SLICE are wired by the loop-file and slicer work.
     addAndMakeVisible (saveLoopButton);
     addAndMakeVisible (loadLoopButton);
     addAndMakeVisible (sliceButton);
@@ -164,21 +170,15 @@ void KestovanAudioProcessorEditor::setCaptions()
     echoStopCaption.setText ("Echo Stop", juce::dontSendNotification);
     echoStopCaption.setColour (juce::Label::textColourId, juce::Colours::white);
     echoStopToggle.setAlpha (1.0f);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
 }
 
 KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
 {
     stopTimer();
 
-    // Only clear the processor's pointer when it still names this editor: a newer editor may
-    // already have taken its place.
-    auto* self = this;
-    audioProcessor.activeEditor.compare_exchange_strong (self, nullptr, std::memory_order_release,
-                                                         std::memory_order_relaxed);
-
-    // Still to come here: stopping an open slicer's preview, then deleting the pad-pick overlay,
-    // the slicer and the pad strip in that order.
+    // A newer window may already have taken this one's place as the listener; it stays.
+    audioProcessor.removeStateListener (this);
 
     // The knobs are declared before their look-and-feel and would outlive it.
     for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
@@ -207,9 +207,6 @@ void KestovanAudioProcessorEditor::resized()
     echoStopCaption.setBounds (Layout::echoStopCaption);
     sliceButton.setBounds (Layout::sliceButton);
     displayArea = Layout::positionDisplay;
-
-    // Still to come here: placing the pad strip, the slicer window (centred, 70 px down) and the
-    // pad-pick overlay (over the faceplate).
 }
 
 void KestovanAudioProcessorEditor::parentHierarchyChanged()
@@ -242,29 +239,16 @@ void KestovanAudioProcessorEditor::showProgramIcon()
 
 void KestovanAudioProcessorEditor::timerCallback()
 {
-    // Still to come first: draining waiting MIDI-learn events (up to 64 a tick) and polling the
-    // held computer keys.
+    showStatusWord (transport.followEngine (statusDisplay.getText()));
 
-    const auto engineState = audioProcessor.engine.status().state;
-    fixUpStatusAfterTakeClosed (engineState);
-    lastEngineState = engineState;
+    audioProcessor.getPads().releaseRetired();
 
-    audioProcessor.pads.releaseRetired();
-
-    // The pad strip below repaints itself.
+    // Everything that moves with the engine is on the faceplate; below it nothing is repainted.
     const auto width = juce::jmin (getWidth(), FaceplateLayout::faceplateSize);
     const auto height = juce::jmin (getHeight(), FaceplateLayout::faceplateSize);
 
     if (width > 0 && height > 0)
         repaint (0, 0, width, height);
-}
-
-void KestovanAudioProcessorEditor::fixUpStatusAfterTakeClosed (int engineState)
-{
-    // A take the engine closed by itself at the length limit never passed through REC/PLAY.
-    if (lastEngineState == LoopEngine::recording && engineState == LoopEngine::playing
-        && statusDisplay.getText() == "REC")
-        setStatus ("PLAY");
 }
 
 //==============================================================================================
@@ -273,15 +257,15 @@ void KestovanAudioProcessorEditor::setStatus (const juce::String& word)
     statusDisplay.setText (word, juce::dontSendNotification);
 }
 
-void KestovanAudioProcessorEditor::copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button)
+void KestovanAudioProcessorEditor::copyBindingToButton (const ButtonMapping& binding, MidiLearnButton& button)
 {
-    button.binding.note = mapping.note;
-    button.binding.channel = mapping.channel;
-    button.binding.matchMode = mapping.matchMode;
-    button.binding.keyCode = mapping.keyCode;
+    button.binding.note = binding.note;
+    button.binding.channel = binding.channel;
+    button.binding.matchMode = binding.matchMode;
+    button.binding.keyCode = binding.keyCode;
     // The match mode decides what the binding answers; a stored flag that disagrees with it is
     // not trusted.
-    button.binding.isCC = mapping.matchMode == 1;
+    button.binding.isCC = binding.matchMode == 1;
 }
 
 void KestovanAudioProcessorEditor::setTransportBindings (const ButtonMapping& rec, const ButtonMapping& undo,
@@ -289,34 +273,39 @@ void KestovanAudioProcessorEditor::setTransportBindings (const ButtonMapping& re
                                                          const ButtonMapping& back5, const ButtonMapping& bringBack,
                                                          const ButtonMapping& clear)
 {
-    copyMappingToButton (rec, recPlayButton);
-    copyMappingToButton (undo, undoButton);
-    copyMappingToButton (redo, redoButton);
-    copyMappingToButton (stop, stopButton);
-    copyMappingToButton (back5, back5Button);
-    copyMappingToButton (bringBack, bringBackButton);
-    copyMappingToButton (clear, clearButton);
+    copyBindingToButton (rec, recPlayButton);
+    copyBindingToButton (undo, undoButton);
+    copyBindingToButton (redo, redoButton);
+    copyBindingToButton (stop, stopButton);
+    copyBindingToButton (back5, back5Button);
+    copyBindingToButton (bringBack, bringBackButton);
+    copyBindingToButton (clear, clearButton);
 }
 
 void KestovanAudioProcessorEditor::copyBindingsFromProcessor()
 {
-    const auto& mappings = audioProcessor.buttonMappings;
-    const auto mapping = [&mappings] (TransportButton which) -> const ButtonMapping& { return mappings[(size_t) which]; };
+    const auto binding = [this] (TransportButton which) { return audioProcessor.getBinding (which); };
 
-    setTransportBindings (mapping (TransportButton::recPlayButton), mapping (TransportButton::undoButton),
-                          mapping (TransportButton::redoButton), mapping (TransportButton::stopButton),
-                          mapping (TransportButton::back5Button), mapping (TransportButton::bringBackButton),
-                          mapping (TransportButton::clearButton));
+    setTransportBindings (binding (TransportButton::recPlay), binding (TransportButton::undo),
+                          binding (TransportButton::redo), binding (TransportButton::stop),
+                          binding (TransportButton::back5), binding (TransportButton::bringBack),
+                          binding (TransportButton::clear));
+}
+
+void KestovanAudioProcessorEditor::stateRestored()
+{
+    refreshFromState();
 }
 
 void KestovanAudioProcessorEditor::refreshFromState()
 {
     copyBindingsFromProcessor();
 
-    loopLevelKnob.setValue (knobValueFor (audioProcessor.engine.getLoopLevel(), loopLevelKnob.getValue()), juce::dontSendNotification);
-    inputLevelKnob.setValue (knobValueFor (audioProcessor.engine.getInputLevel(), inputLevelKnob.getValue()), juce::dontSendNotification);
-    echoStopToggle.setToggleState (audioProcessor.echoStopEnabled, juce::dontSendNotification);
-    brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.brightness, brightnessKnob.getValue())),
+    auto& engine = audioProcessor.getEngine();
+    loopLevelKnob.setValue (knobValueFor (engine.getLoopLevel(), loopLevelKnob.getValue()), juce::dontSendNotification);
+    inputLevelKnob.setValue (knobValueFor (engine.getInputLevel(), inputLevelKnob.getValue()), juce::dontSendNotification);
+    echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
+    brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.getBrightness(), brightnessKnob.getValue())),
                              juce::dontSendNotification);
     applyDisplayBrightness();
 }
@@ -324,24 +313,23 @@ void KestovanAudioProcessorEditor::refreshFromState()
 //==============================================================================================
 void KestovanAudioProcessorEditor::loopLevelChanged()
 {
-    audioProcessor.engine.setLoopLevel ((float) loopLevelKnob.getValue());
+    audioProcessor.getEngine().setLoopLevel ((float) loopLevelKnob.getValue());
 }
 
 void KestovanAudioProcessorEditor::inputLevelChanged()
 {
-    audioProcessor.engine.setInputLevel ((float) inputLevelKnob.getValue());
+    audioProcessor.getEngine().setInputLevel ((float) inputLevelKnob.getValue());
 }
 
 void KestovanAudioProcessorEditor::brightnessChanged()
 {
-    audioProcessor.brightness = (float) brightnessKnob.getValue();
+    audioProcessor.setBrightness ((float) brightnessKnob.getValue());
     applyDisplayBrightness();
 }
 
 void KestovanAudioProcessorEditor::echoStopClicked()
 {
-    audioProcessor.echoStopEnabled = echoStopToggle.getToggleState();
-    audioProcessor.updateEngineLimits();
+    audioProcessor.setEchoStopEnabled (echoStopToggle.getToggleState());
 }
 
 //==============================================================================================

@@ -4,7 +4,9 @@
 #include "RotaryKnobLookAndFeel.h"
 #include "StretchyLabel.h"
 #include "engine/ButtonMapping.h"
+#include "engine/KestovanAudioProcessor.h"
 #include "engine/LoopEngine.h"
+#include "engine/TransportController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,11 +14,10 @@
 #include <functional>
 #include <memory>
 
-class KestovanAudioProcessor;
-
 /** The looper's window, 800 × 924: the faceplate with its knobs, status display, Echo Stop switch,
     loop-file buttons and seven transport buttons over the printed pedal, and the pad strip below. */
 class KestovanAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private KestovanAudioProcessor::StateListener,
                                      private juce::Timer
 {
 public:
@@ -65,6 +66,8 @@ public:
     void setClock (std::function<juce::uint32()> millisecondClock);
 
 private:
+    void stateRestored() override;
+
     void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const LoopEngine::Status&);
     void drawLeds (juce::Graphics&, const LoopEngine::Status&, juce::uint32 now) const;
 
@@ -77,21 +80,22 @@ private:
     void keepKeyboardFocusInStandalone();
     void setCaptions();
     std::array<MidiLearnButton*, 7> transportButtons();
-    void copyMappingToButton (const ButtonMapping& mapping, MidiLearnButton& button);
+    void copyBindingToButton (const ButtonMapping& binding, MidiLearnButton& button);
     void copyBindingsFromProcessor();
     void loopLevelChanged();
     void inputLevelChanged();
     void brightnessChanged();
     void echoStopClicked();
-    void fixUpStatusAfterTakeClosed (int engineState);
+
+    /** setStatus for a word the transport may leave empty: an empty word leaves the display as
+        it is. */
+    void showStatusWord (const juce::String& word);
 
     juce::uint32 now() const;
     void showProgramIcon();
 
     //==============================================================================================
-    // Members in the order the window builds, adds and destroys them. Still to come: the keys held
-    // in the standalone program and the pad-pick overlay first; the pad strip, the slicer and the
-    // file dialogs after the buttons; MIDI learn's state beside STOP's press time.
+    // Members in the order the window builds, adds and destroys them.
     juce::Image faceplate;
     juce::Slider loopLevelKnob, inputLevelKnob, brightnessKnob;
     RotaryKnobLookAndFeel knobLookAndFeel;
@@ -102,19 +106,13 @@ private:
                     stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
                     clearButton { "CLEAR" };
     juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
-    juce::uint32 lastRecPlayMs = 0;
-    int lastEngineState = 0;
-    juce::uint32 stopPressMs = 0;
-    // Only a click that follows a left press seen on STOP may be judged by how long it was held;
-    // a click from the keyboard or accessibility, or after a press that was never recorded, has
-    // no press time of its own.
-    bool stopPressRecorded = false;
     juce::uint32 midiHitMs[6] {};
-    bool clearedLed = false;
     juce::Rectangle<float> displayArea;
     juce::uint32 cornerFlashMs = 0;
     int lastCorner = -1;
     KestovanAudioProcessor& audioProcessor;
+    // The window's own: its debounce, STOP's press and the CLEAR light start afresh with it.
+    TransportController transport;
     std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)

@@ -1,7 +1,7 @@
 #include "KestovanAudioProcessorEditor.h"
 
 #include "FaceplateLayout.h"
-#include "engine/KestovanAudioProcessor.h"
+#include "FaceplatePalette.h"
 
 #include <cmath>
 #include <iterator>
@@ -12,7 +12,6 @@ namespace
 
     namespace Colours
     {
-        const juce::Colour background     { 0xFF0B0E13 };
         const juce::Colour dark           { 0xFF000000 };
         const juce::Colour recording      { 0xFFFF0000 };
         const juce::Colour playing        { 0xFF008000 };
@@ -80,14 +79,14 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
         if (faceplateCoversItsArea)
             g.excludeClipRegion (faceplateArea);
 
-        g.fillAll (Colours::background);
+        g.fillAll (FaceplatePalette::backdrop);
     }
 
     if (faceplate.isValid())
         g.drawImage (faceplate, faceplateArea.toFloat(), juce::RectanglePlacement::stretchToFit);
 
     // The audio thread moves these while we draw; one frame works from one reading of them.
-    const auto engine = audioProcessor.engine.status();
+    const auto engine = audioProcessor.getEngine().status();
     drawLeds (g, engine, now());
     drawPositionDisplay (g, displayArea, engine);
 }
@@ -99,7 +98,7 @@ void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const LoopEngine
     g.setColour (stateLedColour (engine.state));
     g.fillEllipse (Layout::stateLed);
 
-    g.setColour (clearedLed ? Colours::clearedWhite
+    g.setColour (transport.isClearedLedLit() ? Colours::clearedWhite
                             : isStoppedState (engine.state) ? Colours::readyBlue : Colours::dark);
     g.fillEllipse (Layout::clearLed);
 
@@ -174,7 +173,7 @@ void KestovanAudioProcessorEditor::drawPositionDisplay (juce::Graphics& g, juce:
 void KestovanAudioProcessorEditor::applyDisplayBrightness()
 {
     // A brightness that is not a number would give the text no defined colour; it shows at full.
-    const auto stored = audioProcessor.brightness;
+    const auto stored = audioProcessor.getBrightness();
     const auto level = std::isfinite (stored) ? juce::jlimit (0.0f, 1.0f, stored) : 1.0f;
 
     statusDisplay.setColour (juce::Label::textColourId, juce::Colour::fromFloatRGBA (0.0f, level, 0.0f, 1.0f));

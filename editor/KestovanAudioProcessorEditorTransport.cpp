@@ -1,13 +1,8 @@
 #include "KestovanAudioProcessorEditor.h"
 
-#include "engine/KestovanAudioProcessor.h"
-
-#include <utility>
-
 namespace
 {
-    constexpr juce::uint32 recPlayDebounceMs = 60;
-    constexpr juce::uint32 stopHoldToClearMs = 2000;
+    constexpr auto stopButtonSource = TransportController::PressSource::button;
 }
 
 void KestovanAudioProcessorEditor::performButtonAction (MidiLearnButton* button)
@@ -29,20 +24,15 @@ void KestovanAudioProcessorEditor::transportButtonClicked (MidiLearnButton* butt
         return;
     }
 
-    // STOP decides at the release: a short press stops, one held for two seconds clears.
-    if (std::exchange (stopPressRecorded, false) && now() - stopPressMs >= stopHoldToClearMs)
-        pressClear();
-    else
-        pressStop();
+    // STOP decides at the release, by how long the press the window saw on it was held.
+    setStatus (transport.stopReleased (stopButtonSource, now()));
 }
 
 void KestovanAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // Only a left press is timed: a right press asks to learn.
     if (e.eventComponent == &stopButton && e.mods.isLeftButtonDown())
-    {
-        stopPressMs = now();
-        stopPressRecorded = true;
-    }
+        transport.stopPressed (stopButtonSource, now());
 }
 
 void KestovanAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
@@ -50,95 +40,47 @@ void KestovanAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     // The button has already clicked (or not, when released off it) by the time the editor hears
     // the release; either way the press is used up.
     if (e.eventComponent == &stopButton)
-        stopPressRecorded = false;
+        transport.stopPressEnded (stopButtonSource);
 }
 
 //==============================================================================================
 void KestovanAudioProcessorEditor::pressRecPlay()
 {
-    const auto pressedAt = now();
-
-    // One physical press can arrive twice (a bouncing footswitch, MIDI and a key together).
-    if (pressedAt - lastRecPlayMs < recPlayDebounceMs)
-        return;
-
-    lastRecPlayMs = pressedAt;
-    clearedLed = false;
-
-    auto& engine = audioProcessor.engine;
-
-    const auto status = engine.status();
-
-    switch (status.state)
-    {
-        case LoopEngine::idle:
-        case LoopEngine::echoStopping:
-            if (status.resetRequested || status.loopLength <= 0)
-            {
-                engine.startRecording();
-                setStatus ("REC");
-            }
-            else
-            {
-                engine.play();
-                setStatus ("PLAY");
-            }
-            break;
-
-        case LoopEngine::recording:
-            engine.play();
-            setStatus ("PLAY");
-            break;
-
-        case LoopEngine::playing:
-            engine.startOverdub();
-            setStatus ("DUB");
-            break;
-
-        case LoopEngine::overdubbing:
-            engine.switchOverdubToPlay();
-            setStatus ("PLAY");
-            break;
-
-        default:
-            break;
-    }
+    showStatusWord (transport.pressRecPlay (now()));
 }
 
 void KestovanAudioProcessorEditor::pressUndo()
 {
-    clearedLed = false;
-    setStatus (audioProcessor.engine.undo() ? "UNDO" : "NO UNDO");
+    setStatus (transport.pressUndo());
 }
 
 void KestovanAudioProcessorEditor::pressRedo()
 {
-    clearedLed = false;
-    setStatus (audioProcessor.engine.redo() ? "REDO" : "NO REDO");
+    setStatus (transport.pressRedo());
 }
 
 void KestovanAudioProcessorEditor::pressBack5()
 {
-    clearedLed = false;
-    setStatus (audioProcessor.engine.backFive() > 0 ? "BACK 5" : "NO UNDO");
+    setStatus (transport.pressBack5());
 }
 
 void KestovanAudioProcessorEditor::pressBringItBack()
 {
-    clearedLed = false;
-    setStatus (audioProcessor.engine.redoAll() > 0 ? "ALL BACK" : "NO REDO");
+    setStatus (transport.pressBringItBack());
 }
 
 void KestovanAudioProcessorEditor::pressStop()
 {
-    clearedLed = false;
-    audioProcessor.engine.stop();
-    setStatus ("STOPPED");
+    setStatus (transport.pressStop());
 }
 
 void KestovanAudioProcessorEditor::pressClear()
 {
-    audioProcessor.engine.clear();
-    clearedLed = true;
-    setStatus ("CLEARED");
+    setStatus (transport.pressClear());
+}
+
+void KestovanAudioProcessorEditor::showStatusWord (const juce::String& word)
+{
+    if (word.isNotEmpty())
+        setStatus (word);
 }

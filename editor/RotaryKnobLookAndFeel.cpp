@@ -1,5 +1,7 @@
 #include "RotaryKnobLookAndFeel.h"
 
+#include "FaceplatePalette.h"
+
 void RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                               float sliderPosProportional, float rotaryStartAngle,
                                               float rotaryEndAngle, juce::Slider&)
@@ -28,7 +30,7 @@ void RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 
     juce::Path valueArc;
     valueArc.addCentredArc (centre.x, centre.y, radius - 5.0f, radius - 5.0f, 0.0f, rotaryStartAngle, angle, true);
-    g.setColour (juce::Colour (0xFF5FC8FF));
+    g.setColour (FaceplatePalette::accent);
     g.strokePath (valueArc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     const juce::Point<float> direction (std::sin (angle), -std::cos (angle));

@@ -12,15 +12,16 @@ struct ButtonMapping
     int32_t keyCode = 0;    // computer key code (standalone program); 0 = none
 };
 
-/** The seven transport buttons, in the order of KestovanAudioProcessor::buttonMappings. */
-enum TransportButton
+/** The seven transport buttons, in the order the plug-in state lists their bindings. */
+enum class TransportButton
 {
-    recPlayButton = 0,
-    undoButton,
-    redoButton,
-    stopButton,
-    back5Button,
-    bringBackButton,
-    clearButton,
-    numTransportButtons
+    recPlay = 0,
+    undo,
+    redo,
+    stop,
+    back5,
+    bringBack,
+    clear
 };
+
+inline constexpr int numTransportButtons = (int) TransportButton::clear + 1;

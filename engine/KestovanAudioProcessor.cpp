@@ -1,7 +1,6 @@
 #include "KestovanAudioProcessor.h"
 
 #include "PadMidiCode.h"
-#include "editor/KestovanAudioProcessorEditor.h"
 
 namespace
 {
@@ -39,7 +38,7 @@ KestovanAudioProcessor::KestovanAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (auto& code : padMidi)
+    for (auto& code : padMidiCodes)
         code.store (PadMidiCode::unbound);
 
     updateEngineLimits();
@@ -102,7 +101,7 @@ int KestovanAudioProcessor::collectMidi (const juce::MidiBuffer& midi) noexcept
 
         for (int pad = 0; pad < PadBank::numPads; ++pad)
         {
-            const auto bound = padMidi[(size_t) pad].load (std::memory_order_relaxed);
+            const auto bound = padMidiCodes[(size_t) pad].load (std::memory_order_relaxed);
 
             if (bound >= 0 && bound == code && numHits < maxMidiPadHitsPerBlock)
                 midiPadHits[numHits++] = { pad, position };
@@ -156,12 +155,7 @@ bool KestovanAudioProcessor::acceptsMidi() const { return true; }
 bool KestovanAudioProcessor::producesMidi() const { return false; }
 bool KestovanAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KestovanAudioProcessor::createEditor()
-{
-    auto* editor = new KestovanAudioProcessorEditor (*this);
-    activeEditor.store (editor, std::memory_order_release);
-    return editor;
-}
+// createEditor lives with the window it builds, in editor/KestovanAudioProcessorEditor.cpp.
 
 bool KestovanAudioProcessor::hasEditor() const { return true; }
 int KestovanAudioProcessor::getNumPrograms() { return 1; }
@@ -183,10 +177,117 @@ bool KestovanAudioProcessor::popLearnEvent (MidiLearnEvent& event)
     return found;
 }
 
+void KestovanAudioProcessor::setStateListener (StateListener* listener) noexcept
+{
+    stateListener.store (listener, std::memory_order_release);
+}
+
+void KestovanAudioProcessor::removeStateListener (StateListener* listener) noexcept
+{
+    stateListener.compare_exchange_strong (listener, nullptr, std::memory_order_release, std::memory_order_relaxed);
+}
+
+KestovanAudioProcessor::StateListener* KestovanAudioProcessor::getStateListener() const noexcept
+{
+    return stateListener.load (std::memory_order_acquire);
+}
+
 void KestovanAudioProcessor::updateEngineLimits()
 {
     engine.setMaxLoopSeconds (60.0);
-    engine.setEchoStopActive (echoStopEnabled);
+    engine.setEchoStopActive (isEchoStopEnabled());
+}
+
+//==============================================================================
+ButtonMapping KestovanAudioProcessor::getBinding (TransportButton button) const noexcept
+{
+    return buttonBindings[(size_t) button];
+}
+
+void KestovanAudioProcessor::setBinding (TransportButton button, const ButtonMapping& binding) noexcept
+{
+    buttonBindings[(size_t) button] = binding;
+}
+
+bool KestovanAudioProcessor::isEchoStopEnabled() const noexcept
+{
+    return echoStopEnabled.load();
+}
+
+void KestovanAudioProcessor::setEchoStopEnabled (bool shouldBeEnabled)
+{
+    echoStopEnabled.store (shouldBeEnabled);
+    updateEngineLimits();
+}
+
+float KestovanAudioProcessor::getBrightness() const noexcept
+{
+    return brightness.load();
+}
+
+void KestovanAudioProcessor::setBrightness (float newBrightness) noexcept
+{
+    brightness.store (newBrightness);
+}
+
+int32_t KestovanAudioProcessor::getPadMidiCode (int pad) const noexcept
+{
+    jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
+    return padMidiCodes[(size_t) pad].load();
+}
+
+void KestovanAudioProcessor::setPadMidiCode (int pad, int32_t code) noexcept
+{
+    jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
+    padMidiCodes[(size_t) pad].store (code);
+}
+
+int KestovanAudioProcessor::getPadKeyCode (int pad) const noexcept
+{
+    jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
+    return padKeyCodes[(size_t) pad];
+}
+
+void KestovanAudioProcessor::setPadKeyCode (int pad, int keyCode) noexcept
+{
+    jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
+    padKeyCodes[(size_t) pad] = keyCode;
+}
+
+bool KestovanAudioProcessor::getPadsToLoop() const noexcept
+{
+    return padsToLoop.load();
+}
+
+void KestovanAudioProcessor::setPadsToLoop (bool shouldFeedTheLoop) noexcept
+{
+    padsToLoop.store (shouldFeedTheLoop);
+}
+
+KestovanAudioProcessor::SlicerSettings KestovanAudioProcessor::getSlicerSettings() const noexcept
+{
+    return slicerSettings;
+}
+
+void KestovanAudioProcessor::setSlicerSettings (const SlicerSettings& newSettings) noexcept
+{
+    slicerSettings = newSettings;
+}
+
+juce::String KestovanAudioProcessor::getSliceSourcePath() const
+{
+    return sliceSourcePath;
+}
+
+int KestovanAudioProcessor::getSliceSourceVersion() const noexcept
+{
+    return sliceSourceVersion;
+}
+
+void KestovanAudioProcessor::setSliceSource (const juce::String& path, int version)
+{
+    sliceSourcePath = path;
+    sliceSourceVersion = version;
 }
 
 void KestovanAudioProcessor::timerCallback()

@@ -5,7 +5,6 @@
 
 #include "AudioFileReading.h"
 #include "SafeXmlText.h"
-#include "editor/KestovanAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -15,7 +14,7 @@ namespace
         "RecButton", "UndoButton", "RedoButton", "StopButton", "Back5Button", "BringBackButton", "ClearButton"
     };
 
-    constexpr int currentMappingsVersion = 2;
+    constexpr int currentBindingsVersion = 2;
 
     // A project may come from anyone: a level may not drive the output to extreme gains.
     constexpr float maxRestoredLevel = 4.0f;
@@ -37,26 +36,26 @@ namespace
 
     const char* flag (bool value) { return value ? "1" : "0"; }
 
-    void writeButtonMapping (juce::XmlElement& parent, const char* name, const ButtonMapping& mapping)
+    void writeButtonMapping (juce::XmlElement& parent, const char* name, const ButtonMapping& binding)
     {
         auto* element = parent.createNewChildElement (name);
-        element->setAttribute ("note", mapping.note);
-        element->setAttribute ("channel", mapping.channel);
-        element->setAttribute ("isCC", flag (mapping.matchMode == 1));
-        element->setAttribute ("matchMode", mapping.matchMode);
-        element->setAttribute ("keyCode", mapping.keyCode);
+        element->setAttribute ("note", binding.note);
+        element->setAttribute ("channel", binding.channel);
+        element->setAttribute ("isCC", flag (binding.matchMode == 1));
+        element->setAttribute ("matchMode", binding.matchMode);
+        element->setAttribute ("keyCode", binding.keyCode);
     }
 
     ButtonMapping readButtonMapping (const juce::XmlElement& element, int version)
     {
-        ButtonMapping mapping;
-        mapping.note = element.getIntAttribute ("note", -1);
-        mapping.channel = element.getIntAttribute ("channel", -1);
-        mapping.isCC = element.getBoolAttribute ("isCC", false);
+        ButtonMapping binding;
+        binding.note = element.getIntAttribute ("note", -1);
+        binding.channel = element.getIntAttribute ("channel", -1);
+        binding.isCC = element.getBoolAttribute ("isCC", false);
         // Version 1 knew no match mode: its bindings answer notes and controllers alike.
-        mapping.matchMode = version >= 2 ? element.getIntAttribute ("matchMode", mapping.isCC ? 1 : 0) : -1;
-        mapping.keyCode = element.getIntAttribute ("keyCode", 0);
-        return mapping;
+        binding.matchMode = version >= 2 ? element.getIntAttribute ("matchMode", binding.isCC ? 1 : 0) : -1;
+        binding.keyCode = element.getIntAttribute ("keyCode", 0);
+        return binding;
     }
 
     bool hasAudioFileExtension (const juce::File& file)
@@ -119,18 +118,18 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root ("KestovanState");
 
-    auto* mappings = root.createNewChildElement ("MidiMappings");
-    mappings->setAttribute ("version", juce::String (currentMappingsVersion));
+    auto* bindings = root.createNewChildElement ("MidiMappings");
+    bindings->setAttribute ("version", juce::String (currentBindingsVersion));
 
     for (int i = 0; i < numTransportButtons; ++i)
-        writeButtonMapping (*mappings, buttonElementNames[i], buttonMappings[(size_t) i]);
+        writeButtonMapping (*bindings, buttonElementNames[i], buttonBindings[(size_t) i]);
 
     auto* levels = root.createNewChildElement ("Levels");
     levels->setAttribute ("loopLevel", (double) engine.getLoopLevel());
     levels->setAttribute ("inputLevel", (double) engine.getInputLevel());
 
-    root.createNewChildElement ("EchoStop")->setAttribute ("enabled", flag (echoStopEnabled));
-    root.createNewChildElement ("Display")->setAttribute ("brightness", (double) brightness);
+    root.createNewChildElement ("EchoStop")->setAttribute ("enabled", flag (isEchoStopEnabled()));
+    root.createNewChildElement ("Display")->setAttribute ("brightness", (double) getBrightness());
 
     auto* padsElement = root.createNewChildElement ("Pads");
     padsElement->setAttribute ("toLoop", flag (padsToLoop.load()));
@@ -143,16 +142,16 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         pad->setAttribute ("index", i);
         pad->setAttribute ("file", pads.getPadInfo (i).path);
         pad->setAttribute ("gain", (double) pads.getPadGain (i));
-        pad->setAttribute ("midi", padMidi[(size_t) i].load());
-        pad->setAttribute ("key", padKeys[(size_t) i]);
+        pad->setAttribute ("midi", padMidiCodes[(size_t) i].load());
+        pad->setAttribute ("key", padKeyCodes[(size_t) i]);
     }
 
     auto* slicer = root.createNewChildElement ("Slicer");
-    slicer->setAttribute ("bpm", slicerBpm);
-    slicer->setAttribute ("beats", slicerBeatsPerBar);
-    slicer->setAttribute ("bars", slicerBars);
-    slicer->setAttribute ("lock", flag (slicerLockToTempo));
-    slicer->setAttribute ("snap", flag (slicerSnapToZero));
+    slicer->setAttribute ("bpm", slicerSettings.bpm);
+    slicer->setAttribute ("beats", slicerSettings.beatsPerBar);
+    slicer->setAttribute ("bars", slicerSettings.bars);
+    slicer->setAttribute ("lock", flag (slicerSettings.lockToTempo));
+    slicer->setAttribute ("snap", flag (slicerSettings.snapToZero));
 
     copyXmlToBinary (root, destData);
 }
@@ -164,8 +163,8 @@ void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (root == nullptr || ! root->hasTagName ("KestovanState"))
         return;
 
-    if (auto* mappings = root->getChildByName ("MidiMappings"))
-        readMidiMappings (*mappings);
+    if (auto* bindings = root->getChildByName ("MidiMappings"))
+        readBindings (*bindings);
 
     if (auto* levels = root->getChildByName ("Levels"))
     {
@@ -175,36 +174,30 @@ void KestovanAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     if (auto* echo = root->getChildByName ("EchoStop"))
-        echoStopEnabled = echo->getBoolAttribute ("enabled", true);
+        echoStopEnabled.store (echo->getBoolAttribute ("enabled", true));
 
     if (auto* display = root->getChildByName ("Display"))
-        brightness = juce::jlimit (0.0f, 1.0f, readFiniteFloat (*display, "brightness", 1.0f));
+        brightness.store (juce::jlimit (0.0f, 1.0f, readFiniteFloat (*display, "brightness", 1.0f)));
 
     if (auto* padsElement = root->getChildByName ("Pads"))
         readPads (*padsElement);
 
     if (auto* slicer = root->getChildByName ("Slicer"))
-    {
-        slicerBpm = juce::jlimit (20.0, 400.0, readFiniteDouble (*slicer, "bpm", 120.0));
-        slicerBeatsPerBar = juce::jlimit (1, 16, slicer->getIntAttribute ("beats", 4));
-        slicerBars = juce::jlimit (1, 64, slicer->getIntAttribute ("bars", 2));
-        slicerLockToTempo = slicer->getBoolAttribute ("lock", false);
-        slicerSnapToZero = slicer->getBoolAttribute ("snap", true);
-    }
+        readSlicer (*slicer);
 
     updateEngineLimits();
 
-    if (auto* editor = activeEditor.load (std::memory_order_acquire))
-        editor->refreshFromState();
+    if (auto* listener = getStateListener())
+        listener->stateRestored();
 }
 
-void KestovanAudioProcessor::readMidiMappings (const juce::XmlElement& mappings)
+void KestovanAudioProcessor::readBindings (const juce::XmlElement& bindings)
 {
-    const auto version = mappings.getIntAttribute ("version", 1);
+    const auto version = bindings.getIntAttribute ("version", 1);
 
     for (int i = 0; i < numTransportButtons; ++i)
-        if (auto* element = mappings.getChildByName (buttonElementNames[i]))
-            buttonMappings[(size_t) i] = readButtonMapping (*element, version);
+        if (auto* element = bindings.getChildByName (buttonElementNames[i]))
+            buttonBindings[(size_t) i] = readButtonMapping (*element, version);
 }
 
 void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
@@ -223,13 +216,23 @@ void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
             continue;
 
         pads.setPadGain (index, readFiniteFloat (*element, "gain", 1.0f));
-        padMidi[(size_t) index].store (element->getIntAttribute ("midi", -1));
-        padKeys[(size_t) index] = element->getIntAttribute ("key", 0);
+        padMidiCodes[(size_t) index].store (element->getIntAttribute ("midi", -1));
+        padKeyCodes[(size_t) index] = element->getIntAttribute ("key", 0);
 
         // Only the last element of an index starts a load, so one restore starts at most eight.
         if (soundDeciders[(size_t) index] == element)
             restorePadSound (index, element->getStringAttribute ("file"));
     }
+}
+
+void KestovanAudioProcessor::readSlicer (const juce::XmlElement& slicer)
+{
+    const SlicerSettings defaults;
+    slicerSettings.bpm = juce::jlimit (20.0, 400.0, readFiniteDouble (slicer, "bpm", defaults.bpm));
+    slicerSettings.beatsPerBar = juce::jlimit (1, 16, slicer.getIntAttribute ("beats", defaults.beatsPerBar));
+    slicerSettings.bars = juce::jlimit (1, 64, slicer.getIntAttribute ("bars", defaults.bars));
+    slicerSettings.lockToTempo = slicer.getBoolAttribute ("lock", defaults.lockToTempo);
+    slicerSettings.snapToZero = slicer.getBoolAttribute ("snap", defaults.snapToZero);
 }
 
 void KestovanAudioProcessor::restorePadSound (int pad, const juce::String& path)

@@ -20,7 +20,7 @@ namespace
     /** A loop of 44,100 samples playing at the given fraction of its length. */
     void playAt (EditorHarness& harness, double fraction)
     {
-        auto& engine = harness.processor.engine;
+        auto& engine = harness.processor.getEngine();
         engine.loopLength.store (44100);
         engine.playPosition.store ((int) (fraction * 44100.0));
         engine.resetRequested.store (false);
@@ -44,13 +44,13 @@ TEST (FaceplateDrawing, StateAndClearLightsFollowTheEngine)
 
     for (const auto& c : cases)
     {
-        harness.processor.engine.state.store (c.state);
+        harness.processor.getEngine().state.store (c.state);
         const auto image = harness.snapshot();
         EXPECT_EQ (argbAt (image, stateLed), c.stateColour) << c.state;
         EXPECT_EQ (argbAt (image, clearLed), c.clearColour) << c.state;
     }
 
-    harness.processor.engine.state.store (LoopEngine::echoStopping);
+    harness.processor.getEngine().state.store (LoopEngine::echoStopping);
     const auto image = harness.snapshot();
     const auto socket = EditorHarness::faceplatePicture().getPixelAt (stateLed.x, stateLed.y);
     EXPECT_LE (colourDistance (image.getPixelAt (stateLed.x, stateLed.y), socket.overlaidWith (juce::Colour (0x800000FF))), 12);
@@ -84,7 +84,7 @@ TEST (FaceplateDrawing, DrawsTheFaceplateOverTheBackground)
 TEST (FaceplateDrawing, PositionDisplayIsAbsentWithoutALoopToShow)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     const auto picture = EditorHarness::faceplatePicture();
     const auto empty = picture.getPixelAt (topRightMidpoint.x, topRightMidpoint.y).getARGB();
 
@@ -118,7 +118,7 @@ TEST (FaceplateDrawing, PositionDotGoesRoundTheDiamond)
     EXPECT_EQ (argbAt (image, topRightMidpoint), 0xFF555555u);
 
     // A take sweeps the diamond once over the longest loop.
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     engine.state.store (LoopEngine::recording);
     engine.loopLength.store (0);
     engine.recordPosition.store (engine.capacity / 8);
@@ -128,7 +128,7 @@ TEST (FaceplateDrawing, PositionDotGoesRoundTheDiamond)
 TEST (FaceplateDrawing, RecordingWithNoRoomPutsTheDotOnTheTop)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     engine.state.store (LoopEngine::recording);
     engine.recordPosition.store (1000);
     engine.capacity = 0;
@@ -181,7 +181,7 @@ TEST (FaceplateDrawing, StatusTextFollowsTheBrightnessKnob)
     struct Case { float stored; juce::uint32 colour; };
     for (const auto& c : { Case { 1.5f, 0xFF00FF00u }, Case { -1.0f, 0xFF000000u }, Case { 1.0f, 0xFF00FF00u } })
     {
-        harness.processor.brightness = c.stored;
+        harness.processor.setBrightness (c.stored);
         harness.editor().applyDisplayBrightness();
         EXPECT_EQ (textColour(), c.colour) << c.stored;
     }

@@ -80,7 +80,7 @@ TEST (KestovanAudioProcessorEditor, IsAFixedWindowWithEveryControlOnItsPrintedPa
 
 TEST (KestovanAudioProcessorEditor, StartsWithItsCaptionsTheIdleWordAndTheSwitchFromTheProcessor)
 {
-    EditorHarness harness ([] (KestovanAudioProcessor& p) { p.echoStopEnabled = false; });
+    EditorHarness harness ([] (KestovanAudioProcessor& p) { p.setEchoStopEnabled (false); });
 
     EXPECT_EQ (harness.status(), "IDLE");
     EXPECT_FALSE (harness.echoStopToggle().getToggleState());
@@ -119,7 +119,7 @@ TEST (KestovanAudioProcessorEditor, KnobsTurnFromNothingToFullInHundredthsWithTh
 TEST (KestovanAudioProcessorEditor, KnobsActOnTheEngineAndTheSwitchOnEchoStop)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
 
     harness.knob (0).setValue (0.25, juce::sendNotificationSync);
     harness.knob (1).setValue (0.75, juce::sendNotificationSync);
@@ -127,14 +127,14 @@ TEST (KestovanAudioProcessorEditor, KnobsActOnTheEngineAndTheSwitchOnEchoStop)
 
     EXPECT_FLOAT_EQ (engine.loopLevel.load(), 0.25f);
     EXPECT_FLOAT_EQ (engine.inputLevel.load(), 0.75f);
-    EXPECT_FLOAT_EQ (harness.processor.brightness, 0.5f);
+    EXPECT_FLOAT_EQ (harness.processor.getBrightness(), 0.5f);
 
     auto& toggle = harness.echoStopToggle();
     ASSERT_TRUE (toggle.getToggleState());
     toggle.setToggleState (false, juce::dontSendNotification);
     toggle.onClick();
 
-    EXPECT_FALSE (harness.processor.echoStopEnabled);
+    EXPECT_FALSE (harness.processor.isEchoStopEnabled());
     EXPECT_FALSE (engine.echoStopActive.load());
 }
 
@@ -147,27 +147,27 @@ TEST (KestovanAudioProcessorEditor, WritesStoredLevelsBackLimitedAndSteppedOnceI
     {
         EditorHarness harness ([&c] (KestovanAudioProcessor& p)
         {
-            p.engine.loopLevel.store (c.stored);
-            p.engine.inputLevel.store (c.stored);
+            p.getEngine().loopLevel.store (c.stored);
+            p.getEngine().inputLevel.store (c.stored);
         });
 
-        EXPECT_FLOAT_EQ (harness.processor.engine.loopLevel.load(), c.stored) << "nothing is written synchronously";
+        EXPECT_FLOAT_EQ (harness.processor.getEngine().loopLevel.load(), c.stored) << "nothing is written synchronously";
 
         EditorHarness::deliverPostedMessages();
 
-        EXPECT_FLOAT_EQ (harness.processor.engine.loopLevel.load(), c.written) << c.stored;
-        EXPECT_FLOAT_EQ (harness.processor.engine.inputLevel.load(), c.written) << c.stored;
+        EXPECT_FLOAT_EQ (harness.processor.getEngine().loopLevel.load(), c.written) << c.stored;
+        EXPECT_FLOAT_EQ (harness.processor.getEngine().inputLevel.load(), c.written) << c.stored;
     }
 }
 
 TEST (KestovanAudioProcessorEditor, ABrightnessOfNothingIsNotWrittenBack)
 {
-    EditorHarness harness ([] (KestovanAudioProcessor& p) { p.brightness = 0.0f; });
-    harness.processor.brightness = 0.7f; // would be overwritten by a late notification
+    EditorHarness harness ([] (KestovanAudioProcessor& p) { p.setBrightness (0.0f); });
+    harness.processor.setBrightness (0.7f); // would be overwritten by a late notification
 
     EditorHarness::deliverPostedMessages();
 
-    EXPECT_FLOAT_EQ (harness.processor.brightness, 0.7f);
+    EXPECT_FLOAT_EQ (harness.processor.getBrightness(), 0.7f);
     EXPECT_EQ (harness.knob (2).getValue(), 0.0);
 }
 
@@ -178,23 +178,23 @@ TEST (KestovanAudioProcessorEditor, ValuesThatAreNotNumbersNeverReachTheKnobs)
 
     EditorHarness harness ([&] (KestovanAudioProcessor& p)
     {
-        p.engine.loopLevel.store (nan);
-        p.engine.inputLevel.store (infinity);
-        p.brightness = nan;
+        p.getEngine().loopLevel.store (nan);
+        p.getEngine().inputLevel.store (infinity);
+        p.setBrightness (nan);
     });
 
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (std::isfinite (harness.knob (i).getValue())) << i;
 
     EditorHarness::deliverPostedMessages();
-    EXPECT_FLOAT_EQ (harness.processor.engine.loopLevel.load(), 1.0f);
-    EXPECT_FLOAT_EQ (harness.processor.engine.inputLevel.load(), 1.0f);
+    EXPECT_FLOAT_EQ (harness.processor.getEngine().loopLevel.load(), 1.0f);
+    EXPECT_FLOAT_EQ (harness.processor.getEngine().inputLevel.load(), 1.0f);
 
     // The same through a restored state on the open window.
     harness.knob (0).setValue (0.4, juce::dontSendNotification);
-    harness.processor.engine.loopLevel.store (nan);
-    harness.processor.engine.inputLevel.store (-infinity);
-    harness.processor.brightness = infinity;
+    harness.processor.getEngine().loopLevel.store (nan);
+    harness.processor.getEngine().inputLevel.store (-infinity);
+    harness.processor.setBrightness (infinity);
     harness.editor().refreshFromState();
 
     EXPECT_EQ (harness.knob (0).getValue(), 0.4);
@@ -218,13 +218,13 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     EditorHarness::deliverPostedMessages(); // the knobs' first values have gone out
     auto& p = harness.processor;
 
-    p.buttonMappings[TransportButton::undoButton] = { 60, 2, false, 0, 65 };
-    p.buttonMappings[TransportButton::stopButton] = { 7, 1, true, 0, 0 };   // flag without the mode
-    p.buttonMappings[TransportButton::clearButton] = { 20, 3, false, 1, 0 }; // mode without the flag
-    p.engine.loopLevel.store (1.5f);
-    p.engine.inputLevel.store (0.25f);
-    p.echoStopEnabled = false;
-    p.brightness = 1.7f;
+    p.setBinding (TransportButton::undo, { 60, 2, false, 0, 65 });
+    p.setBinding (TransportButton::stop, { 7, 1, true, 0, 0 });   // flag without the mode
+    p.setBinding (TransportButton::clear, { 20, 3, false, 1, 0 }); // mode without the flag
+    p.getEngine().loopLevel.store (1.5f);
+    p.getEngine().inputLevel.store (0.25f);
+    p.setEchoStopEnabled (false);
+    p.setBrightness (1.7f);
 
     harness.editor().refreshFromState();
 
@@ -243,8 +243,8 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     EXPECT_FALSE (harness.echoStopToggle().getToggleState());
 
     EditorHarness::deliverPostedMessages();
-    EXPECT_FLOAT_EQ (p.engine.loopLevel.load(), 1.5f) << "the knob shows its end, the engine keeps the level";
-    EXPECT_FLOAT_EQ (p.brightness, 1.7f);
+    EXPECT_FLOAT_EQ (p.getEngine().loopLevel.load(), 1.5f) << "the knob shows its end, the engine keeps the level";
+    EXPECT_FLOAT_EQ (p.getBrightness(), 1.7f);
 }
 
 TEST (KestovanAudioProcessorEditor, SetsTheStatusWordWithoutTouchingTheLights)
@@ -262,16 +262,16 @@ TEST (KestovanAudioProcessorEditor, SetsTheStatusWordWithoutTouchingTheLights)
 TEST (KestovanAudioProcessorEditor, ShowsPlayWhenTheEngineClosesATakeByItself)
 {
     EditorHarness harness;
-    harness.processor.engine.setMaxLoopSeconds (0.1);
+    harness.processor.getEngine().setMaxLoopSeconds (0.1);
 
     harness.click ("REC/PLAY");
     harness.tick();
     ASSERT_EQ (harness.status(), "REC");
 
-    for (int i = 0; i < 40 && harness.processor.engine.state.load() == LoopEngine::recording; ++i)
+    for (int i = 0; i < 40 && harness.processor.getEngine().state.load() == LoopEngine::recording; ++i)
         harness.runAudio (1);
 
-    ASSERT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::playing);
+    ASSERT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::playing);
     EXPECT_EQ (harness.status(), "REC") << "nothing changes before the timer looks";
 
     harness.tick();
@@ -281,13 +281,13 @@ TEST (KestovanAudioProcessorEditor, ShowsPlayWhenTheEngineClosesATakeByItself)
 TEST (KestovanAudioProcessorEditor, LeavesAnyOtherWordWhenATakeClosesByItself)
 {
     EditorHarness harness;
-    harness.processor.engine.setMaxLoopSeconds (0.1);
+    harness.processor.getEngine().setMaxLoopSeconds (0.1);
 
     harness.click ("REC/PLAY");
     harness.tick();
     harness.editor().setStatus ("rec");
 
-    for (int i = 0; i < 40 && harness.processor.engine.state.load() == LoopEngine::recording; ++i)
+    for (int i = 0; i < 40 && harness.processor.getEngine().state.load() == LoopEngine::recording; ++i)
         harness.runAudio (1);
 
     harness.tick();
@@ -312,7 +312,7 @@ TEST (KestovanAudioProcessorEditor, InTheStandaloneProgramOnlyTheWindowTakesKeyb
     }
 }
 
-TEST (KestovanAudioProcessorEditor, ClosingClearsTheProcessorsPointerOnlyWhenItIsStillThisWindow)
+TEST (KestovanAudioProcessorEditor, AClosingWindowStopsListeningOnlyWhenNoNewerWindowTookItsPlace)
 {
     KestovanAudioProcessor processor;
 
@@ -320,8 +320,21 @@ TEST (KestovanAudioProcessorEditor, ClosingClearsTheProcessorsPointerOnlyWhenItI
     std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditor());
 
     first.reset();
-    EXPECT_EQ (processor.activeEditor.load(), second.get());
+    ASSERT_NE (processor.getStateListener(), nullptr);
+
+    juce::MemoryBlock echoStopOff;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<KestovanState><EchoStop enabled=\"0\"/></KestovanState>"), echoStopOff);
+    processor.setStateInformation (echoStopOff.getData(), (int) echoStopOff.getSize());
+
+    juce::ToggleButton* toggle = nullptr;
+
+    for (auto* child : second->getChildren())
+        if (auto* echoStop = dynamic_cast<juce::ToggleButton*> (child))
+            toggle = echoStop;
+
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_FALSE (toggle->getToggleState()) << "the newer window shows the restored state";
 
     second.reset();
-    EXPECT_EQ (processor.activeEditor.load(), nullptr);
+    EXPECT_EQ (processor.getStateListener(), nullptr);
 }

@@ -22,7 +22,7 @@ namespace
         harness.runAudio (10);
         harness.click ("REC/PLAY");
         harness.runAudio (blocksBetweenPresses);
-        ASSERT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::playing);
+        ASSERT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::playing);
     }
 
     void overdub (EditorHarness& harness)
@@ -36,113 +36,54 @@ namespace
     }
 }
 
-TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
+// What each press does is the transport's rule (tests/engine/TransportControllerTests.cpp); these
+// show that the window's buttons reach it and that its words and lights reach the faceplate.
+
+TEST (TransportActions, RecPlayShowsItsWordsAndTheStateLightFollows)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
 
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "REC");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::recording);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFF0000u);
 
     harness.runAudio (10);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY") << "shown at once, before the take has closed";
     harness.runAudio (blocksBetweenPresses);
-    ASSERT_EQ (engine.state.load(), (int) LoopEngine::playing);
-    ASSERT_GT (engine.loopLength.load(), 0);
+    ASSERT_EQ (engine.status().state, (int) LoopEngine::playing);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
 
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "DUB");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::overdubbing);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFFA500u);
     harness.runAudio (blocksBetweenPresses);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
-    harness.runAudio (blocksBetweenPresses);
-
-    overdub (harness);
-    overdub (harness);
-    ASSERT_EQ (engine.undoHistory.size(), 3u);
-
-    harness.click ("UNDO");
-    EXPECT_EQ (harness.status(), "UNDO");
-    harness.click ("REDO");
-    EXPECT_EQ (harness.status(), "REDO");
-    EXPECT_EQ (engine.undoHistory.size(), 3u);
-    EXPECT_EQ (engine.redoHistory.size(), 0u);
-
-    harness.click ("BACK 5");
-    EXPECT_EQ (harness.status(), "BACK 5") << "three steps are enough";
-    EXPECT_EQ (engine.undoHistory.size(), 0u);
-    EXPECT_EQ (engine.redoHistory.size(), 3u);
-
-    harness.click ("BRING IT BACK!");
-    EXPECT_EQ (harness.status(), "ALL BACK");
-    EXPECT_EQ (engine.undoHistory.size(), 3u);
-    EXPECT_EQ (engine.redoHistory.size(), 0u);
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing) << "the walks leave playback running";
+    EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
 }
 
-TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
+TEST (TransportActions, EachButtonFiresItsOwnAction)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
-    recordLoop (harness);
-
-    harness.click ("STOP");
-    EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::echoStopping);
-
-    const auto snapshot = harness.snapshot();
-    EXPECT_EQ (snapshot.getPixelAt (clearLedX, clearLedY).getARGB(), 0xFF0000FFu);
-    const auto socket = EditorHarness::faceplatePicture().getPixelAt (stateLedX, stateLedY);
-    EXPECT_LE (colourDistance (snapshot.getPixelAt (stateLedX, stateLedY), socket.overlaidWith (juce::Colour (0x800000FF))), 12)
-        << "the state light shows blue at half strength over its socket";
-
-    harness.runAudio (2);
-    harness.click ("REC/PLAY");
-    EXPECT_EQ (harness.status(), "PLAY");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
-    EXPECT_EQ (engine.playPosition.load(), 0) << "from the top of the loop";
-
-    harness.echoStopToggle().setToggleState (false, juce::dontSendNotification);
-    harness.echoStopToggle().onClick();
-    harness.runAudio (3);
-    harness.click ("STOP");
-    EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::idle);
-    EXPECT_EQ (engine.playPosition.load(), 0);
-    EXPECT_GT (engine.loopLength.load(), 0) << "stopping keeps the loop";
-}
-
-TEST (TransportActions, ClearEmptiesEverythingAndLightsTheClearLightUntilTheNextAction)
-{
-    EditorHarness harness;
-    auto& engine = harness.processor.engine;
     recordLoop (harness);
     overdub (harness);
+    overdub (harness);
 
-    harness.click ("CLEAR");
-    EXPECT_EQ (harness.status(), "CLEARED");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::idle);
-    EXPECT_TRUE (engine.undoHistory.empty());
-    EXPECT_TRUE (engine.redoHistory.empty());
-    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
+    struct Step { const char* button; const char* word; size_t undoSize, redoSize; };
+    const Step steps[] = { { "UNDO", "UNDO", 1, 1 }, { "REDO", "REDO", 2, 0 }, { "BACK 5", "BACK 5", 0, 2 },
+                           { "BRING IT BACK!", "ALL BACK", 2, 0 }, { "STOP", "STOPPED", 2, 0 },
+                           { "CLEAR", "CLEARED", 0, 0 } };
 
-    harness.click ("UNDO");
-    EXPECT_EQ (harness.status(), "NO UNDO");
-    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF0000FFu) << "an action that finds nothing to do also puts it out";
-
-    harness.click ("CLEAR");
-    harness.runAudio (1);
-    harness.click ("REC/PLAY");
-    EXPECT_EQ (harness.status(), "REC") << "a cleared loop records anew";
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::recording);
-    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF000000u);
+    for (const auto& step : steps)
+    {
+        harness.click (step.button);
+        const auto engine = harness.processor.getEngine().status();
+        EXPECT_EQ (harness.status(), step.word) << step.button;
+        EXPECT_EQ (engine.undoSize, step.undoSize) << step.button;
+        EXPECT_EQ (engine.redoSize, step.redoSize) << step.button;
+    }
 }
 
 TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
@@ -156,36 +97,63 @@ TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
         EditorHarness harness;
         harness.click (c.button);
         EXPECT_EQ (harness.status(), c.word) << c.button;
-        EXPECT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::idle) << c.button;
+        EXPECT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::idle) << c.button;
     }
 }
 
-TEST (TransportActions, RecPlayIgnoresASecondPressWithinSixtyMilliseconds)
+TEST (TransportActions, StopShowsEchoStopOnTheLightsAndTheSwitchCutsItOff)
 {
-    struct Case { juce::uint32 gapMs; bool secondActs; };
-    const Case cases[] = { { 0, false }, { 59, false }, { 60, true }, { 500, true } };
+    EditorHarness harness;
+    auto& engine = harness.processor.getEngine();
+    recordLoop (harness);
 
-    for (const auto& c : cases)
-    {
-        EditorHarness harness;
-        harness.click ("REC/PLAY");
-        harness.editor().setStatus ("-");
-        harness.clock.advance (c.gapMs);
-        harness.click ("REC/PLAY");
+    harness.click ("STOP");
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::echoStopping);
 
-        EXPECT_EQ (harness.status(), c.secondActs ? "PLAY" : "-") << c.gapMs;
-        EXPECT_EQ (harness.processor.engine.finishRequested.load(), c.secondActs) << c.gapMs;
-    }
+    const auto snapshot = harness.snapshot();
+    EXPECT_EQ (snapshot.getPixelAt (clearLedX, clearLedY).getARGB(), 0xFF0000FFu);
+    const auto socket = EditorHarness::faceplatePicture().getPixelAt (stateLedX, stateLedY);
+    EXPECT_LE (colourDistance (snapshot.getPixelAt (stateLedX, stateLedY), socket.overlaidWith (juce::Colour (0x800000FF))), 12)
+        << "the state light shows blue at half strength over its socket";
+
+    harness.runAudio (2);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (harness.status(), "PLAY");
+
+    harness.echoStopToggle().setToggleState (false, juce::dontSendNotification);
+    harness.echoStopToggle().onClick();
+    harness.runAudio (3);
+    harness.click ("STOP");
+    EXPECT_EQ (harness.status(), "STOPPED");
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::idle);
 }
 
-TEST (TransportActions, AnIgnoredRecPlayLeavesTheClearLightAndTheDebounceAlone)
+TEST (TransportActions, TheClearLightShowsTheTransportsFlag)
+{
+    EditorHarness harness;
+    recordLoop (harness);
+
+    harness.click ("CLEAR");
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
+
+    harness.click ("UNDO");
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF0000FFu) << "out, and blue for a stopped looper";
+
+    harness.click ("CLEAR");
+    harness.runAudio (1);
+    harness.click ("REC/PLAY");
+    EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF000000u) << "out, and dark while recording";
+}
+
+TEST (TransportActions, AnIgnoredRecPlayLeavesTheWordAndTheClearLightAsTheyWere)
 {
     EditorHarness harness;
     harness.click ("REC/PLAY");
     harness.clock.advance (30);
     harness.click ("CLEAR");
     harness.clock.advance (29);
-    harness.click ("REC/PLAY"); // 59 ms after the accepted press
+    harness.click ("REC/PLAY"); // 59 ms after the accepted press: the window's clock times it
 
     EXPECT_EQ (harness.status(), "CLEARED");
     EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
@@ -198,19 +166,18 @@ TEST (TransportActions, AnIgnoredRecPlayLeavesTheClearLightAndTheDebounceAlone)
 TEST (TransportActions, RecPlayDoesNothingInAnUnknownState)
 {
     EditorHarness harness;
-    harness.processor.engine.state.store (9);
+    harness.processor.getEngine().state.store (9);
 
     harness.click ("REC/PLAY");
 
     EXPECT_EQ (harness.status(), "IDLE");
-    EXPECT_EQ (harness.processor.engine.state.load(), 9);
+    EXPECT_EQ (harness.processor.getEngine().state.load(), 9);
 }
 
-TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
+TEST (TransportActions, HoldingStopTimesThePressTheWindowSaw)
 {
     struct Case { juce::uint32 heldMs; const char* word; bool cleared; };
-    const Case cases[] = { { 100, "STOPPED", false }, { 1999, "STOPPED", false },
-                           { 2000, "CLEARED", true }, { 4000, "CLEARED", true } };
+    const Case cases[] = { { 1999, "STOPPED", false }, { 2000, "CLEARED", true } };
 
     for (const auto& c : cases)
     {
@@ -223,7 +190,7 @@ TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
         harness.holdStop (c.heldMs);
 
         EXPECT_EQ (harness.status(), c.word) << c.heldMs;
-        EXPECT_EQ (harness.processor.engine.undoHistory.empty(), c.cleared) << c.heldMs;
+        EXPECT_EQ (harness.processor.getEngine().undoHistory.empty(), c.cleared) << c.heldMs;
         EXPECT_EQ (pixel (harness, clearLedX, clearLedY), c.cleared ? 0xFFFFFFFFu : 0xFF0000FFu) << c.heldMs;
     }
 }
@@ -231,7 +198,7 @@ TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
 TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.engine;
+    auto& engine = harness.processor.getEngine();
     auto& stop = harness.transportButton ("STOP");
     recordLoop (harness);
     overdub (harness);
@@ -247,11 +214,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     // A left press that was dragged off the button never clicked; its time must not carry over
     // to the next click from the keyboard.
     harness.click ("REC/PLAY");
-    const auto centre = stop.getLocalBounds().getCentre().toFloat();
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &stop, &stop, juce::Time::getCurrentTime(), centre,
-                                  juce::Time::getCurrentTime(), 1, false);
+    const auto press = harness.mouseEventOn (stop, juce::ModifierKeys::leftButtonModifier);
     harness.editor().mouseDown (press);
     harness.clock.advance (3000);
     harness.editor().mouseUp (press.withNewPosition (juce::Point<float> (-50.0f, -50.0f)));
@@ -261,11 +224,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     EXPECT_FALSE (engine.undoHistory.empty());
 
     // A right press is learning, never a timed press.
-    const juce::MouseEvent rightPress (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                                       juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                       &stop, &stop, juce::Time::getCurrentTime(), centre,
-                                       juce::Time::getCurrentTime(), 1, false);
-    harness.editor().mouseDown (rightPress);
+    harness.editor().mouseDown (harness.mouseEventOn (stop, juce::ModifierKeys::rightButtonModifier));
     harness.clock.advance (3000);
     stop.onClick();
     EXPECT_EQ (harness.status(), "STOPPED");
@@ -280,13 +239,7 @@ TEST (TransportActions, PressesElsewhereDoNotTimeStop)
 
     for (auto* pressed : { static_cast<juce::Component*> (&harness.transportButton ("UNDO")),
                            static_cast<juce::Component*> (&harness.editor()) })
-    {
-        const auto at = juce::Point<float> (5.0f, 5.0f);
-        harness.editor().mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at,
-                                      juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                      pressed, pressed, juce::Time::getCurrentTime(), at,
-                                      juce::Time::getCurrentTime(), 1, false });
-    }
+        harness.editor().mouseDown (harness.mouseEventOn (*pressed, juce::ModifierKeys::leftButtonModifier));
 
     harness.clock.advance (5000);
     harness.transportButton ("STOP").onClick();

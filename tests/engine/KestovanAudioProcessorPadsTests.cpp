@@ -15,7 +15,7 @@ namespace
     {
         explicit PadProcessor (int blockSize = 256)
         {
-            watch.attach (processor.pads);
+            watch.attach (processor.getPads());
             processor.prepareToPlay (rate, blockSize);
         }
 
@@ -23,12 +23,12 @@ namespace
         {
             const auto file = folder.getFile ("pad" + juce::String (pad) + "-" + juce::String (++filesWritten) + ".wav");
             ASSERT_TRUE (WavFixtures::write (file, audio, rate));
-            ASSERT_TRUE (loadPadAndWait (processor.pads, watch, pad, file.getFullPathName()));
+            ASSERT_TRUE (loadPadAndWait (processor.getPads(), watch, pad, file.getFullPathName()));
         }
 
         void bind (int pad, int number, int channel = 1, bool controller = false)
         {
-            processor.padMidi[(size_t) pad].store (PadMidiCode::make (number, channel, controller));
+            processor.setPadMidiCode (pad, PadMidiCode::make (number, channel, controller));
         }
 
         /** Runs one host block over `audio` (changed in place), counting what the audio thread
@@ -56,7 +56,7 @@ namespace
             int count = 0;
 
             for (int v = 0; v < PadBank::numVoices; ++v)
-                count += processor.pads.getVoice (v).active && processor.pads.getVoice (v).pad == pad ? 1 : 0;
+                count += processor.getPads().getVoice (v).active && processor.getPads().getVoice (v).pad == pad ? 1 : 0;
 
             return count;
         }
@@ -85,7 +85,7 @@ TEST (KestovanAudioProcessorPads, MidiHitsSoundAtTheirSampleInsideEachSubBlock)
     PadProcessor p (256);
     p.give (0, makeAudio (2, 3, shortHit));
     p.bind (0, 36);
-    p.processor.padsToLoop.store (false);
+    p.processor.setPadsToLoop (false);
 
     // 1000 samples run as sub-blocks of 256, 256, 256 and 232; 600 is offset 88 of the third.
     const auto out = p.processSilence (1000, notesAt ({ { 36, 3 }, { 36, 600 }, { 36, 999 }, { 36, 1000 } }));
@@ -109,7 +109,7 @@ TEST (KestovanAudioProcessorPads, MidiHitsSoundAtTheirSampleInsideEachSubBlock)
         ASSERT_EQ (out.getSample (1, k), right) << k;
     }
 
-    EXPECT_EQ (p.processor.pads.triggerCounts[0].load(), 3);   // the event at 1000 lies outside the block
+    EXPECT_EQ (p.processor.getPads().triggerCounts[0].load(), 3);   // the event at 1000 lies outside the block
 }
 
 TEST (KestovanAudioProcessorPads, AnOnMessageFiresEveryPadBoundToExactlyItsCode)
@@ -141,14 +141,14 @@ TEST (KestovanAudioProcessorPads, AnOnMessageFiresEveryPadBoundToExactlyItsCode)
         std::array<int, 4> before {};
 
         for (int pad = 0; pad < 4; ++pad)
-            before[(size_t) pad] = p.processor.pads.triggerCounts[(size_t) pad].load();
+            before[(size_t) pad] = p.processor.getPads().triggerCounts[(size_t) pad].load();
 
         juce::MidiBuffer midi;
         midi.addEvent (c.message, 10);
         p.processSilence (64, midi);
 
         for (int pad = 0; pad < 4; ++pad)
-            EXPECT_EQ (p.processor.pads.triggerCounts[(size_t) pad].load() - before[(size_t) pad], c.fired[(size_t) pad])
+            EXPECT_EQ (p.processor.getPads().triggerCounts[(size_t) pad].load() - before[(size_t) pad], c.fired[(size_t) pad])
                 << c.label << ", pad " << pad;
     }
 }
@@ -168,7 +168,7 @@ TEST (KestovanAudioProcessorPads, ToLoopFeedsThePadsIntoTheEngineOrAddsThemAfter
         PadProcessor p (blockSize);
         p.give (0, padSound);
         p.bind (0, 36);
-        p.processor.padsToLoop.store (toLoop);
+        p.processor.setPadsToLoop (toLoop);
 
         auto out = input;
         p.process (out, notesAt ({ { 36, 20 } }));
@@ -199,7 +199,7 @@ TEST (KestovanAudioProcessorPads, AMonoHostBufferGetsTheLeftPadChannelAndExtraCh
     PadProcessor p (64);
     p.give (0, makeAudio (2, 480, [] (int, int c) { return c == 0 ? 0.5f : 0.25f; }));
     p.bind (0, 36);
-    p.processor.padsToLoop.store (false);
+    p.processor.setPadsToLoop (false);
 
     const auto mono = p.processSilence (64, notesAt ({ { 36, 0 } }), 1);
     EXPECT_EQ (mono.getSample (0, 10), 0.5f);
@@ -220,7 +220,7 @@ TEST (KestovanAudioProcessorPads, AMonoHostBufferGetsTheLeftPadChannelAndExtraCh
 TEST (KestovanAudioProcessorPads, ThirtyTwoVoicesPlayOnWhileOnePadIsReplaced)
 {
     PadProcessor p (128);
-    p.processor.padsToLoop.store (false);
+    p.processor.setPadsToLoop (false);
 
     for (int pad = 0; pad < PadBank::numPads; ++pad)
     {
@@ -239,19 +239,19 @@ TEST (KestovanAudioProcessorPads, ThirtyTwoVoicesPlayOnWhileOnePadIsReplaced)
     for (int pad = 0; pad < PadBank::numPads; ++pad)
     {
         EXPECT_EQ (p.voicesOf (pad), 4) << pad;
-        EXPECT_TRUE (p.processor.pads.padSounding[(size_t) pad].load()) << pad;
+        EXPECT_TRUE (p.processor.getPads().padSounding[(size_t) pad].load()) << pad;
     }
 
     p.give (5, constantAudio (1, 4800, 0.5f));
     p.processSilence (128);   // takes the new sample over: pad 5's old voices end in this block
 
     EXPECT_EQ (p.voicesOf (5), 0);
-    EXPECT_FALSE (p.processor.pads.padSounding[5].load());
+    EXPECT_FALSE (p.processor.getPads().padSounding[5].load());
 
     for (const int pad : { 0, 4, 6, 7 })
         EXPECT_EQ (p.voicesOf (pad), 4) << pad;
 
-    p.processor.pads.releaseRetired();
+    p.processor.getPads().releaseRetired();
     const auto out = p.processSilence (128, notesAt ({ { 41, 0 } }));
     EXPECT_EQ (p.voicesOf (5), 1);
     EXPECT_NEAR (out.getSample (0, 0), 4.0f * (0.01f + 0.02f + 0.03f + 0.04f + 0.05f + 0.07f + 0.08f) + 0.5f, 1.0e-5f);
@@ -260,13 +260,13 @@ TEST (KestovanAudioProcessorPads, ThirtyTwoVoicesPlayOnWhileOnePadIsReplaced)
     // thread still neither allocates, frees nor locks.
     juce::AudioBuffer<float> loop (2, 4800);
     loop.clear();
-    p.processor.slicePreview.setSource (makeCurrentLoopSource (loop, loop.getNumSamples(), rate));
-    p.processor.slicePreview.setRegion (100, 2000, 0);
-    p.processor.slicePreview.previewPlaying.store (true);
+    p.processor.getSlicePreview().setSource (makeCurrentLoopSource (loop, loop.getNumSamples(), rate));
+    p.processor.getSlicePreview().setRegion (100, 2000, 0);
+    p.processor.getSlicePreview().previewPlaying.store (true);
     p.processSilence (128, fourEach);
     p.give (3, constantAudio (2, 9600, 0.25f));
     p.processSilence (128, fourEach);
-    p.processor.pads.releaseRetired();
+    p.processor.getPads().releaseRetired();
     p.processSilence (1000, fourEach);
 
     EXPECT_TRUE (p.audioThreadViolations.none()) << p.audioThreadViolations;

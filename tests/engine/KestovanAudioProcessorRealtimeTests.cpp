@@ -96,9 +96,9 @@ namespace
             processor.prepareToPlay (sampleRate, preparedBlockSize);
 
             // Two pads on one note and one on a controller, so that every block also finds hits.
-            processor.padMidi[0].store (PadMidiCode::make (36, 1, false));
-            processor.padMidi[1].store (PadMidiCode::make (36, 1, false));
-            processor.padMidi[2].store (PadMidiCode::make (20, 1, true));
+            processor.setPadMidiCode (0, PadMidiCode::make (36, 1, false));
+            processor.setPadMidiCode (1, PadMidiCode::make (36, 1, false));
+            processor.setPadMidiCode (2, PadMidiCode::make (20, 1, true));
 
             midi.ensureSize (4096);
         }
@@ -125,7 +125,7 @@ namespace
             return total;
         }
 
-        int state() const { return processor.engine.state.load(); }
+        int state() const { return processor.getEngine().state.load(); }
 
         KestovanAudioProcessor processor;
 
@@ -172,8 +172,8 @@ namespace
 TEST (KestovanAudioProcessorRealtime, ProcessBlockNeverAllocatesFreesOrLocksInAnyState)
 {
     ProbedProcessor probed;
-    auto& engine = probed.processor.engine;
-    ASSERT_TRUE (probed.processor.echoStopEnabled);
+    auto& engine = probed.processor.getEngine();
+    ASSERT_TRUE (probed.processor.isEchoStopEnabled());
 
     const auto idle = probed.runBlocks (8);
     EXPECT_TRUE (idle.none()) << "idle: " << idle;

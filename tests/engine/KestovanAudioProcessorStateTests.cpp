@@ -74,28 +74,24 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     KestovanAudioProcessor source;
 
     for (int i = 0; i < numTransportButtons; ++i)
-        source.buttonMappings[(size_t) i] = { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i };
+        source.setBinding ((TransportButton) i, { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i });
 
-    source.engine.loopLevel.store (0.75f);
-    source.engine.inputLevel.store (1.25f);
-    source.echoStopEnabled = false;
-    source.brightness = 0.3f;
-    source.padsToLoop.store (false);
-    source.pads.retriggerMode.store (true);
-    source.pads.padsLevel.store (1.5f);
+    source.getEngine().loopLevel.store (0.75f);
+    source.getEngine().inputLevel.store (1.25f);
+    source.setEchoStopEnabled (false);
+    source.setBrightness (0.3f);
+    source.setPadsToLoop (false);
+    source.getPads().retriggerMode.store (true);
+    source.getPads().padsLevel.store (1.5f);
 
     for (int i = 0; i < PadBank::numPads; ++i)
     {
-        source.pads.setPadGain (i, 0.25f * (float) i);
-        source.padMidi[(size_t) i].store (0x0124 + i);
-        source.padKeys[(size_t) i] = 'a' + i;
+        source.getPads().setPadGain (i, 0.25f * (float) i);
+        source.setPadMidiCode (i, 0x0124 + i);
+        source.setPadKeyCode (i, 'a' + i);
     }
 
-    source.slicerBpm = 93.5;
-    source.slicerBeatsPerBar = 7;
-    source.slicerBars = 12;
-    source.slicerLockToTempo = true;
-    source.slicerSnapToZero = false;
+    source.setSlicerSettings ({ 93.5, 7, 12, true, false });
 
     const auto saved = saveState (source);
 
@@ -103,11 +99,11 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_EQ (saveState (copy), saved);
-    EXPECT_FALSE (copy.engine.echoStopActive.load());   // the engine follows the restored switch
+    EXPECT_FALSE (copy.getEngine().echoStopActive.load());   // the engine follows the restored switch
 
     for (int i = 0; i < numTransportButtons; ++i)
     {
-        const auto& m = copy.buttonMappings[(size_t) i];
+        const auto m = copy.getBinding ((TransportButton) i);
         EXPECT_EQ (m.note, 20 + i);
         EXPECT_EQ (m.channel, 1 + i);
         EXPECT_EQ (m.matchMode, i % 3 - 1);
@@ -116,9 +112,9 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     }
 }
 
-TEST (PluginState, MappingVersionsDecideTheMatchMode)
+TEST (PluginState, BindingVersionsDecideTheMatchMode)
 {
-    const struct { const char* mappings; int note, channel, matchMode; bool isCC; } cases[] = {
+    const struct { const char* bindings; int note, channel, matchMode; bool isCC; } cases[] = {
         // No version: version 1, every binding answers notes and controllers.
         { "<MidiMappings><RecButton note=\"40\" channel=\"2\" isCC=\"0\"/></MidiMappings>", 40, 2, -1, false },
         { "<MidiMappings version=\"1\"><RecButton note=\"41\" channel=\"3\" isCC=\"1\" matchMode=\"0\"/></MidiMappings>", 41, 3, -1, true },
@@ -133,15 +129,15 @@ TEST (PluginState, MappingVersionsDecideTheMatchMode)
     for (const auto& c : cases)
     {
         KestovanAudioProcessor processor;
-        processor.buttonMappings[1] = { 9, 9, false, 0, 99 };
-        restore (processor, juce::String ("<KestovanState>") + c.mappings + "</KestovanState>");
+        processor.setBinding (TransportButton::undo, { 9, 9, false, 0, 99 });
+        restore (processor, juce::String ("<KestovanState>") + c.bindings + "</KestovanState>");
 
-        const auto& rec = processor.buttonMappings[0];
-        EXPECT_EQ (rec.note, c.note) << c.mappings;
-        EXPECT_EQ (rec.channel, c.channel) << c.mappings;
-        EXPECT_EQ (rec.matchMode, c.matchMode) << c.mappings;
-        EXPECT_EQ (rec.isCC, c.isCC) << c.mappings;
-        EXPECT_EQ (processor.buttonMappings[1].keyCode, 99) << "a missing button element keeps its binding";
+        const auto rec = processor.getBinding (TransportButton::recPlay);
+        EXPECT_EQ (rec.note, c.note) << c.bindings;
+        EXPECT_EQ (rec.channel, c.channel) << c.bindings;
+        EXPECT_EQ (rec.matchMode, c.matchMode) << c.bindings;
+        EXPECT_EQ (rec.isCC, c.isCC) << c.bindings;
+        EXPECT_EQ (processor.getBinding (TransportButton::undo).keyCode, 99) << "a missing button element keeps its binding";
     }
 }
 
@@ -169,41 +165,45 @@ TEST (PluginState, ClampsAndRefusesNonFiniteNumbers)
         KestovanAudioProcessor processor;
         restore (processor, juce::String ("<KestovanState>") + c.element + "</KestovanState>");
 
-        EXPECT_FLOAT_EQ (processor.engine.loopLevel.load(), c.loopLevel) << c.element;
-        EXPECT_FLOAT_EQ (processor.brightness, c.brightness) << c.element;
-        EXPECT_FLOAT_EQ (processor.pads.padsLevel.load(), c.padLevel) << c.element;
-        EXPECT_DOUBLE_EQ (processor.slicerBpm, c.bpm) << c.element;
-        EXPECT_EQ (processor.slicerBeatsPerBar, c.beats) << c.element;
-        EXPECT_EQ (processor.slicerBars, c.bars) << c.element;
-        EXPECT_FLOAT_EQ (processor.pads.getPadGain (0), c.gain0) << c.element;
+        EXPECT_FLOAT_EQ (processor.getEngine().loopLevel.load(), c.loopLevel) << c.element;
+        EXPECT_FLOAT_EQ (processor.getBrightness(), c.brightness) << c.element;
+        EXPECT_FLOAT_EQ (processor.getPads().padsLevel.load(), c.padLevel) << c.element;
+        EXPECT_DOUBLE_EQ (processor.getSlicerSettings().bpm, c.bpm) << c.element;
+        EXPECT_EQ (processor.getSlicerSettings().beatsPerBar, c.beats) << c.element;
+        EXPECT_EQ (processor.getSlicerSettings().bars, c.bars) << c.element;
+        EXPECT_FLOAT_EQ (processor.getPads().getPadGain (0), c.gain0) << c.element;
     }
 }
 
 TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
 {
     KestovanAudioProcessor processor;
-    processor.echoStopEnabled = false;
-    processor.brightness = 0.4f;
-    processor.slicerBars = 9;
-    processor.padKeys[3] = 'x';
-    processor.engine.inputLevel.store (0.5f);
+    processor.setEchoStopEnabled (false);
+    processor.setBrightness (0.4f);
+    auto slicer = processor.getSlicerSettings();
+    slicer.bars = 9;
+    processor.setSlicerSettings (slicer);
+    processor.setPadKeyCode (3, 'x');
+    processor.getEngine().inputLevel.store (0.5f);
 
     restore (processor, "<KestovanState><Pads><Pad index=\"1\" key=\"66\"/></Pads></KestovanState>");
 
-    EXPECT_FALSE (processor.echoStopEnabled);
-    EXPECT_FLOAT_EQ (processor.brightness, 0.4f);
-    EXPECT_EQ (processor.slicerBars, 9);
-    EXPECT_EQ (processor.padKeys[3], 'x');     // no element for pad 3
-    EXPECT_EQ (processor.padKeys[1], 66);
-    EXPECT_FLOAT_EQ (processor.engine.inputLevel.load(), 0.5f);
-    EXPECT_TRUE (processor.padsToLoop.load()); // attribute defaults apply inside a present element
+    EXPECT_FALSE (processor.isEchoStopEnabled());
+    EXPECT_FLOAT_EQ (processor.getBrightness(), 0.4f);
+    EXPECT_EQ (processor.getSlicerSettings().bars, 9);
+    EXPECT_EQ (processor.getPadKeyCode (3), 'x');     // no element for pad 3
+    EXPECT_EQ (processor.getPadKeyCode (1), 66);
+    EXPECT_FLOAT_EQ (processor.getEngine().inputLevel.load(), 0.5f);
+    EXPECT_TRUE (processor.getPadsToLoop()); // attribute defaults apply inside a present element
 }
 
 TEST (PluginState, ForeignOrDamagedBlocksChangeNothing)
 {
     KestovanAudioProcessor processor;
-    processor.brightness = 0.2f;
-    processor.buttonMappings[0].note = 12;
+    processor.setBrightness (0.2f);
+    auto rec = processor.getBinding (TransportButton::recPlay);
+    rec.note = 12;
+    processor.setBinding (TransportButton::recPlay, rec);
     const auto before = saveState (processor);
 
     juce::MemoryBlock foreign;
@@ -254,9 +254,9 @@ TEST (PluginState, PadElementsOutsideTheEightPadsAreIgnored)
                         "</Pads></KestovanState>");
 
     for (int i = 0; i < PadBank::numPads; ++i)
-        EXPECT_EQ (processor.padKeys[(size_t) i], i == 2 ? 4 : 0);
+        EXPECT_EQ (processor.getPadKeyCode (i), i == 2 ? 4 : 0);
 
-    EXPECT_EQ (processor.padMidi[2].load(), -7);   // stored as read
+    EXPECT_EQ (processor.getPadMidiCode (2), -7);   // stored as read
 }
 
 TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
@@ -276,11 +276,11 @@ TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
 
     PadLoadWatch watch;
     KestovanAudioProcessor processor;
-    watch.attach (processor.pads);
+    watch.attach (processor.getPads());
     processor.prepareToPlay (44100.0, 64);
 
     for (int pad = 0; pad < 2; ++pad)
-        ASSERT_TRUE (loadPadAndWait (processor.pads, watch, pad, kick.getFullPathName()));
+        ASSERT_TRUE (loadPadAndWait (processor.getPads(), watch, pad, kick.getFullPathName()));
 
     juce::String state = "<KestovanState><Pads>";
     // A path no system could open, however it ends.
@@ -307,7 +307,7 @@ TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
 
     for (const auto& e : expected)
     {
-        const auto info = processor.pads.getPadInfo (e.pad);
+        const auto info = processor.getPads().getPadInfo (e.pad);
         EXPECT_EQ (info.status, e.status) << e.pad;
         EXPECT_EQ (info.hasSample, e.hasSample) << e.pad;
         EXPECT_EQ (info.path, e.keepsPath ? files[e.pad] : juce::String()) << e.pad;
@@ -330,7 +330,7 @@ TEST (PluginState, OnlyTheLastPadElementOfAnIndexStartsALoad)
 
     PadLoadWatch watch;
     KestovanAudioProcessor processor;
-    watch.attach (processor.pads);
+    watch.attach (processor.getPads());
     processor.prepareToPlay (48000.0, 64);
 
     juce::String state = "<KestovanState><Pads>";
@@ -344,9 +344,9 @@ TEST (PluginState, OnlyTheLastPadElementOfAnIndexStartsALoad)
 
     EXPECT_EQ (watch.count (PadLoadStage::started, first.getFullPathName()), 0);
     EXPECT_EQ (watch.count (PadLoadStage::started, second.getFullPathName()), 1);
-    EXPECT_EQ (processor.pads.getPadInfo (4).path, second.getFullPathName());
-    EXPECT_FLOAT_EQ (processor.pads.getPadGain (4), 0.25f);
-    EXPECT_EQ (processor.padKeys[4], 70);
+    EXPECT_EQ (processor.getPads().getPadInfo (4).path, second.getFullPathName());
+    EXPECT_FLOAT_EQ (processor.getPads().getPadGain (4), 0.25f);
+    EXPECT_EQ (processor.getPadKeyCode (4), 70);
 }
 
 TEST (PluginState, PadsWithoutAnElementKeepTheirSound)
@@ -359,14 +359,58 @@ TEST (PluginState, PadsWithoutAnElementKeepTheirSound)
 
     PadLoadWatch watch;
     KestovanAudioProcessor processor;
-    watch.attach (processor.pads);
+    watch.attach (processor.getPads());
     processor.prepareToPlay (48000.0, 64);
-    ASSERT_TRUE (loadPadAndWait (processor.pads, watch, 6, snare.getFullPathName()));
+    ASSERT_TRUE (loadPadAndWait (processor.getPads(), watch, 6, snare.getFullPathName()));
 
     restore (processor, "<KestovanState><Pads level=\"0.5\"><Pad index=\"0\"/></Pads></KestovanState>");
 
-    const auto info = processor.pads.getPadInfo (6);
+    const auto info = processor.getPads().getPadInfo (6);
     EXPECT_TRUE (info.hasSample);
     EXPECT_EQ (info.name, "Snare");
     EXPECT_EQ (watch.getFinishedJobs(), 1);
+}
+
+TEST (PluginState, TheOneListenerHearsARestoreOnceEverySettingIsTakenOver)
+{
+    struct Listener : KestovanAudioProcessor::StateListener
+    {
+        explicit Listener (KestovanAudioProcessor& p) : processor (p) {}
+
+        void stateRestored() override
+        {
+            ++calls;
+            brightness = processor.getBrightness();
+            engineEchoStop = processor.getEngine().isEchoStopActive();
+            bars = processor.getSlicerSettings().bars;
+        }
+
+        KestovanAudioProcessor& processor;
+        int calls = 0;
+        float brightness = 0.0f;
+        bool engineEchoStop = true;
+        int bars = 0;
+    };
+
+    KestovanAudioProcessor processor;
+    Listener older (processor), newer (processor);
+    processor.setStateListener (&older);
+    processor.setStateListener (&newer);
+    processor.removeStateListener (&older);   // a window closing after a newer one opened
+
+    restore (processor, "<KestovanState><EchoStop enabled=\"0\"/><Display brightness=\"0.5\"/><Slicer bars=\"3\"/></KestovanState>");
+
+    EXPECT_EQ (older.calls, 0);
+    EXPECT_EQ (newer.calls, 1);
+    EXPECT_FLOAT_EQ (newer.brightness, 0.5f);
+    EXPECT_FALSE (newer.engineEchoStop) << "the engine already follows the restored switch";
+    EXPECT_EQ (newer.bars, 3);
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (newer.calls, 1) << "a block that restores nothing tells nobody";
+
+    processor.removeStateListener (&newer);
+    restore (processor, "<KestovanState/>");
+    EXPECT_EQ (newer.calls, 1);
+    EXPECT_EQ (processor.getStateListener(), nullptr);
 }

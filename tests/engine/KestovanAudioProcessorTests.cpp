@@ -47,32 +47,36 @@ TEST (KestovanAudioProcessor, StartsWithDefaultSettings)
 {
     KestovanAudioProcessor processor;
 
-    for (const auto& mapping : processor.buttonMappings)
+    for (int button = 0; button < numTransportButtons; ++button)
     {
-        EXPECT_EQ (mapping.note, -1);
-        EXPECT_EQ (mapping.channel, -1);
-        EXPECT_FALSE (mapping.isCC);
-        EXPECT_EQ (mapping.matchMode, 0);
-        EXPECT_EQ (mapping.keyCode, 0);
+        const auto binding = processor.getBinding ((TransportButton) button);
+        EXPECT_EQ (binding.note, -1);
+        EXPECT_EQ (binding.channel, -1);
+        EXPECT_FALSE (binding.isCC);
+        EXPECT_EQ (binding.matchMode, 0);
+        EXPECT_EQ (binding.keyCode, 0);
     }
 
     for (int pad = 0; pad < PadBank::numPads; ++pad)
     {
-        EXPECT_EQ (processor.padMidi[(size_t) pad].load(), -1);
-        EXPECT_EQ (processor.padKeys[(size_t) pad], 0);
+        EXPECT_EQ (processor.getPadMidiCode (pad), -1);
+        EXPECT_EQ (processor.getPadKeyCode (pad), 0);
     }
 
-    EXPECT_TRUE (processor.echoStopEnabled);
-    EXPECT_TRUE (processor.engine.echoStopActive.load());
-    EXPECT_FLOAT_EQ (processor.brightness, 1.0f);
-    EXPECT_TRUE (processor.padsToLoop.load());
-    EXPECT_DOUBLE_EQ (processor.slicerBpm, 120.0);
-    EXPECT_EQ (processor.slicerBeatsPerBar, 4);
-    EXPECT_EQ (processor.slicerBars, 2);
-    EXPECT_FALSE (processor.slicerLockToTempo);
-    EXPECT_TRUE (processor.slicerSnapToZero);
-    EXPECT_EQ (processor.activeEditor.load(), nullptr);
-    EXPECT_EQ (processor.preparedBlockSize, 0);
+    EXPECT_TRUE (processor.isEchoStopEnabled());
+    EXPECT_TRUE (processor.getEngine().echoStopActive.load());
+    EXPECT_FLOAT_EQ (processor.getBrightness(), 1.0f);
+    EXPECT_TRUE (processor.getPadsToLoop());
+    const auto slicer = processor.getSlicerSettings();
+    EXPECT_DOUBLE_EQ (slicer.bpm, 120.0);
+    EXPECT_EQ (slicer.beatsPerBar, 4);
+    EXPECT_EQ (slicer.bars, 2);
+    EXPECT_FALSE (slicer.lockToTempo);
+    EXPECT_TRUE (slicer.snapToZero);
+    EXPECT_TRUE (processor.getSliceSourcePath().isEmpty());
+    EXPECT_EQ (processor.getSliceSourceVersion(), 0);
+    EXPECT_EQ (processor.getStateListener(), nullptr);
+    EXPECT_EQ (processor.getPreparedBlockSize(), 0);
 }
 
 TEST (KestovanAudioProcessor, SupportsOnlyStereoInAndOut)
@@ -192,7 +196,7 @@ TEST (KestovanAudioProcessor, LeavesAudioUntouchedUntilPrepared)
     processor.processBlock (audio, midi);
 
     EXPECT_TRUE (midi.isEmpty());
-    EXPECT_EQ (processor.engine.blockCounter.load(), 0);
+    EXPECT_EQ (processor.getEngine().blockCounter.load(), 0);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 32; ++i)
@@ -213,14 +217,12 @@ TEST (KestovanAudioProcessor, SplitsHostBlocksIntoPreparedSubBlocks)
     {
         KestovanAudioProcessor processor;
         processor.prepareToPlay (44100.0, c.prepared);
-        EXPECT_EQ (processor.preparedBlockSize, juce::jmax (1, c.prepared));
-        EXPECT_EQ (processor.padScratch.getNumChannels(), 2);
-        EXPECT_EQ (processor.padScratch.getNumSamples(), juce::jmax (1, c.prepared));
+        EXPECT_EQ (processor.getPreparedBlockSize(), juce::jmax (1, c.prepared));
 
-        const auto before = processor.engine.blockCounter.load();
+        const auto before = processor.getEngine().blockCounter.load();
         juce::MidiBuffer midi;
         runBlock (processor, midi, c.hostBlock);
-        EXPECT_EQ (processor.engine.blockCounter.load() - before, c.expectedChunks) << c.prepared << " " << c.hostBlock;
+        EXPECT_EQ (processor.getEngine().blockCounter.load() - before, c.expectedChunks) << c.prepared << " " << c.hostBlock;
     }
 }
 
@@ -228,9 +230,8 @@ TEST (KestovanAudioProcessor, LimitsTheEngineToSixtySecondsAndMirrorsEchoStop)
 {
     KestovanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.engine.maxLoopLength.load(), 48000 * 60);
+    EXPECT_EQ (processor.getEngine().maxLoopLength.load(), 48000 * 60);
 
-    processor.echoStopEnabled = false;
-    processor.updateEngineLimits();
-    EXPECT_FALSE (processor.engine.echoStopActive.load());
+    processor.setEchoStopEnabled (false);
+    EXPECT_FALSE (processor.getEngine().echoStopActive.load());
 }

@@ -386,9 +386,9 @@ TEST (SlicePreviewPlayer, TheProcessorAddsThePreviewInEverySubBlock)
 {
     KestovanAudioProcessor processor;
     processor.prepareToPlay (exactRate, 64);
-    processor.slicePreview.setSource (constantSource (1000, 1.0f));
-    processor.slicePreview.setRegion (0, 1000, 2);
-    processor.slicePreview.previewPlaying = true;
+    processor.getSlicePreview().setSource (constantSource (1000, 1.0f));
+    processor.getSlicePreview().setRegion (0, 1000, 2);
+    processor.getSlicePreview().previewPlaying = true;
 
     juce::AudioBuffer<float> block (2, 200);
     block.clear();
@@ -398,5 +398,5 @@ TEST (SlicePreviewPlayer, TheProcessorAddsThePreviewInEverySubBlock)
     for (int k = 0; k < 200; ++k)
         ASSERT_EQ (block.getSample (0, k), (float) (k + 1) / 256.0f) << k;
 
-    EXPECT_EQ (processor.slicePreview.playheadPosition.load(), 200);
+    EXPECT_EQ (processor.getSlicePreview().playheadPosition.load(), 200);
 }

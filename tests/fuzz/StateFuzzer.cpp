@@ -33,17 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     auto& p = processor();
     p.setStateInformation (data, (int) size);
 
-    check (within (p.engine.loopLevel.load(), 0.0f, 4.0f));
-    check (within (p.engine.inputLevel.load(), 0.0f, 4.0f));
-    check (within (p.brightness, 0.0f, 1.0f));
-    check (within (p.pads.padsLevel.load(), 0.0f, 2.0f));
+    check (within (p.getEngine().loopLevel.load(), 0.0f, 4.0f));
+    check (within (p.getEngine().inputLevel.load(), 0.0f, 4.0f));
+    check (within (p.getBrightness(), 0.0f, 1.0f));
+    check (within (p.getPads().padsLevel.load(), 0.0f, 2.0f));
 
     for (int pad = 0; pad < PadBank::numPads; ++pad)
-        check (within (p.pads.getPadGain (pad), 0.0f, 2.0f));
+        check (within (p.getPads().getPadGain (pad), 0.0f, 2.0f));
 
-    check (std::isfinite (p.slicerBpm) && p.slicerBpm >= 20.0 && p.slicerBpm <= 400.0);
-    check (p.slicerBeatsPerBar >= 1 && p.slicerBeatsPerBar <= 16);
-    check (p.slicerBars >= 1 && p.slicerBars <= 64);
+    const auto slicer = p.getSlicerSettings();
+    check (std::isfinite (slicer.bpm) && slicer.bpm >= 20.0 && slicer.bpm <= 400.0);
+    check (slicer.beatsPerBar >= 1 && slicer.beatsPerBar <= 16);
+    check (slicer.bars >= 1 && slicer.bars <= 64);
 
     juce::MemoryBlock saved;
     p.getStateInformation (saved);

@@ -29,18 +29,20 @@ int main (int argc, char** argv)
     KestovanAudioProcessor processor;
     bool ok = writeSeed (folder, "default.state", processor);
 
-    processor.buttonMappings[0] = { 36, 1, false, 0, 'r' };
-    processor.buttonMappings[3] = { 64, 2, true, 1, 0 };
-    processor.engine.loopLevel.store (0.5f);
-    processor.echoStopEnabled = false;
-    processor.brightness = 0.25f;
-    processor.padsToLoop.store (false);
-    processor.pads.padsLevel.store (1.5f);
-    processor.pads.setPadGain (2, 0.5f);
-    processor.padMidi[2].store (0x0124);
-    processor.padKeys[2] = 'q';
-    processor.slicerBpm = 96.0;
-    processor.slicerLockToTempo = true;
+    processor.setBinding (TransportButton::recPlay, { 36, 1, false, 0, 'r' });
+    processor.setBinding (TransportButton::stop, { 64, 2, true, 1, 0 });
+    processor.getEngine().loopLevel.store (0.5f);
+    processor.setEchoStopEnabled (false);
+    processor.setBrightness (0.25f);
+    processor.setPadsToLoop (false);
+    processor.getPads().padsLevel.store (1.5f);
+    processor.getPads().setPadGain (2, 0.5f);
+    processor.setPadMidiCode (2, 0x0124);
+    processor.setPadKeyCode (2, 'q');
+    auto slicer = processor.getSlicerSettings();
+    slicer.bpm = 96.0;
+    slicer.lockToTempo = true;
+    processor.setSlicerSettings (slicer);
     ok = writeSeed (folder, "changed.state", processor) && ok;
 
     return ok ? 0 : 1;

@@ -5,9 +5,9 @@ using namespace HostedTapewise;
 
 namespace
 {
-    void addButton (juce::XmlElement& mappings, const char* name, int note, int channel, int matchMode, int keyCode)
+    void addButton (juce::XmlElement& bindings, const char* name, int note, int channel, int matchMode, int keyCode)
     {
-        auto* button = mappings.createNewChildElement (name);
+        auto* button = bindings.createNewChildElement (name);
         button->setAttribute ("note", note);
         button->setAttribute ("channel", channel);
         button->setAttribute ("isCC", matchMode == 1 ? "1" : "0");
@@ -22,15 +22,15 @@ namespace
     {
         auto root = std::make_unique<juce::XmlElement> ("KestovanState");
 
-        auto* mappings = root->createNewChildElement ("MidiMappings");
-        mappings->setAttribute ("version", "2");
-        addButton (*mappings, "RecButton", 60, 1, 0, 0);
-        addButton (*mappings, "UndoButton", 21, 3, 1, 0);
-        addButton (*mappings, "RedoButton", 22, 16, -1, 0);
-        addButton (*mappings, "StopButton", -1, -1, 0, 83);
-        addButton (*mappings, "Back5Button", 127, 2, 0, 0);
-        addButton (*mappings, "BringBackButton", 0, 1, 1, 0);
-        addButton (*mappings, "ClearButton", 64, 10, 0, 67);
+        auto* bindings = root->createNewChildElement ("MidiMappings");
+        bindings->setAttribute ("version", "2");
+        addButton (*bindings, "RecButton", 60, 1, 0, 0);
+        addButton (*bindings, "UndoButton", 21, 3, 1, 0);
+        addButton (*bindings, "RedoButton", 22, 16, -1, 0);
+        addButton (*bindings, "StopButton", -1, -1, 0, 83);
+        addButton (*bindings, "Back5Button", 127, 2, 0, 0);
+        addButton (*bindings, "BringBackButton", 0, 1, 1, 0);
+        addButton (*bindings, "ClearButton", 64, 10, 0, 67);
 
         auto* levels = root->createNewChildElement ("Levels");
         levels->setAttribute ("loopLevel", 0.5);

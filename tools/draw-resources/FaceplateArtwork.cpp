@@ -2,6 +2,7 @@
 
 #include "PrintedText.h"
 #include "editor/FaceplateLayout.h"
+#include "editor/FaceplatePalette.h"
 
 namespace
 {
@@ -10,7 +11,6 @@ namespace
 
     namespace Palette
     {
-        const juce::Colour backdrop      { 0xFF0B0E13 };
         const juce::Colour metalTop      { 0xFF3C424B };
         const juce::Colour metalBottom   { 0xFF23272D };
         const juce::Colour well          { 0xFF15181D };
@@ -18,7 +18,6 @@ namespace
         const juce::Colour edge          { 0xFF0A0C0F };
         const juce::Colour legend        { 0xFFEDEAE3 };
         const juce::Colour legendDim     { 0xFFA3ACB6 };
-        const juce::Colour accent        { 0xFF5FC8FF };
         const juce::Colour record        { 0xFFE5484D };
         const juce::Colour stopGrey      { 0xFFC3CAD2 };
         const juce::Colour socket        { 0xFF030303 };
@@ -65,7 +64,7 @@ namespace
     //==============================================================================================
     void drawEnclosure (juce::Graphics& g)
     {
-        g.fillAll (Palette::backdrop);
+        g.fillAll (FaceplatePalette::backdrop);
 
         const auto shape = roundedBox (enclosureBounds, enclosureCorner);
 
@@ -203,9 +202,9 @@ namespace
         const auto taglineFont = PrintedText::font (12.0f, Weight::bold, 0.5f);
         const auto taglineWidth = PrintedText::width (taglineFont, tagline);
         const auto taglineArea = juce::Rectangle<float> (taglineWidth + 4.0f, 16.0f).withCentre ({ centreX + 3.0f, 391.0f });
-        PrintedText::print (g, tagline, taglineArea, taglineFont, Palette::accent);
+        PrintedText::print (g, tagline, taglineArea, taglineFont, FaceplatePalette::accent);
 
-        g.setColour (Palette::accent.withAlpha (0.55f));
+        g.setColour (FaceplatePalette::accent.withAlpha (0.55f));
         g.fillRect (juce::Rectangle<float> (centreX - 130.0f, 390.5f, 130.0f - taglineWidth / 2.0f - 12.0f, 1.5f));
         g.fillRect (juce::Rectangle<float> (centreX + taglineWidth / 2.0f + 14.0f, 390.5f, 130.0f - taglineWidth / 2.0f - 14.0f, 1.5f));
     }
@@ -319,8 +318,8 @@ namespace
         drawWell (g, deck, 18.0f, Palette::deepWell);
 
         drawFootswitch (g, Layout::recPlayButton, "REC/PLAY", Layout::stateLed, Palette::record, false);
-        drawFootswitch (g, Layout::undoButton, "UNDO", Layout::undoMidiLed, Palette::accent, true);
-        drawFootswitch (g, Layout::redoButton, "REDO", Layout::redoMidiLed, Palette::accent, true);
+        drawFootswitch (g, Layout::undoButton, "UNDO", Layout::undoMidiLed, FaceplatePalette::accent, true);
+        drawFootswitch (g, Layout::redoButton, "REDO", Layout::redoMidiLed, FaceplatePalette::accent, true);
         drawFootswitch (g, Layout::stopButton, "STOP", Layout::stopMidiLed, Palette::stopGrey, true);
 
         const auto hint = juce::Rectangle<float> ((float) Layout::stopButton.getWidth(), 14.0f)

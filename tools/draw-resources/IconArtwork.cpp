@@ -1,12 +1,13 @@
 #include "IconArtwork.h"
 
+#include "editor/FaceplatePalette.h"
+
 namespace
 {
     constexpr int iconSize = 512;
 
     const juce::Colour tileTop    { 0xFF323842 };
     const juce::Colour tileBottom { 0xFF15181C };
-    const juce::Colour loopColour { 0xFF5FC8FF };
     const juce::Colour recordRed  { 0xFFE5484D };
 
     void drawTile (juce::Graphics& g, juce::Rectangle<float> tile)
@@ -27,7 +28,7 @@ namespace
 
         juce::Path ring;
         ring.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, arcStart, arcEnd, true);
-        g.setColour (loopColour);
+        g.setColour (FaceplatePalette::accent);
         g.strokePath (ring, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
         // The head points along the direction of travel at the arc's end.

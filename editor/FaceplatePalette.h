@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The colours both the window and the drawing program in tools/ paint with, so that what the
+    window draws beside and over the faceplate matches what the picture prints. */
+namespace FaceplatePalette
+{
+    /** Around the pedal: the picture's backdrop, and the window wherever no picture covers it. */
+    inline const juce::Colour backdrop { 0xFF0B0E13 };
+
+    /** The pedal's accent: the knobs' value arcs, the printed details and the program icon's loop. */
+    inline const juce::Colour accent { 0xFF5FC8FF };
+}
