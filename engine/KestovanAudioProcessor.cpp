@@ -38,7 +38,7 @@ KestovanAudioProcessor::KestovanAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (auto& code : padMidiCodes)
+    for (auto& code : padMidi)
         code.store (PadMidiCode::unbound);
 
     updateEngineLimits();
@@ -101,7 +101,7 @@ int KestovanAudioProcessor::collectMidi (const juce::MidiBuffer& midi) noexcept
 
         for (int pad = 0; pad < PadBank::numPads; ++pad)
         {
-            const auto bound = padMidiCodes[(size_t) pad].load (std::memory_order_relaxed);
+            const auto bound = padMidi[(size_t) pad].load (std::memory_order_relaxed);
 
             if (bound >= 0 && bound == code && numHits < maxMidiPadHitsPerBlock)
                 midiPadHits[numHits++] = { pad, position };
@@ -233,25 +233,25 @@ void KestovanAudioProcessor::setBrightness (float newBrightness) noexcept
 int32_t KestovanAudioProcessor::getPadMidiCode (int pad) const noexcept
 {
     jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
-    return padMidiCodes[(size_t) pad].load();
+    return padMidi[(size_t) pad].load();
 }
 
 void KestovanAudioProcessor::setPadMidiCode (int pad, int32_t code) noexcept
 {
     jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
-    padMidiCodes[(size_t) pad].store (code);
+    padMidi[(size_t) pad].store (code);
 }
 
 int KestovanAudioProcessor::getPadKeyCode (int pad) const noexcept
 {
     jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
-    return padKeyCodes[(size_t) pad];
+    return padKeys[(size_t) pad];
 }
 
 void KestovanAudioProcessor::setPadKeyCode (int pad, int keyCode) noexcept
 {
     jassert (juce::isPositiveAndBelow (pad, PadBank::numPads));
-    padKeyCodes[(size_t) pad] = keyCode;
+    padKeys[(size_t) pad] = keyCode;
 }
 
 bool KestovanAudioProcessor::getPadsToLoop() const noexcept

@@ -147,8 +147,8 @@ private:
     juce::AbstractFifo learnFifo { learnQueueCapacity };
     std::array<MidiLearnEvent, learnQueueCapacity> learnEvents {};
     PadBank pads;
-    std::array<std::atomic<int32_t>, PadBank::numPads> padMidiCodes;
-    std::array<int, PadBank::numPads> padKeyCodes {};
+    std::array<std::atomic<int32_t>, PadBank::numPads> padMidi;
+    std::array<int, PadBank::numPads> padKeys {};
     std::atomic<bool> padsToLoop { true };
     SlicePreviewPlayer slicePreview;
     SlicerSettings slicerSettings;

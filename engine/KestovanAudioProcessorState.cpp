@@ -142,8 +142,8 @@ void KestovanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         pad->setAttribute ("index", i);
         pad->setAttribute ("file", pads.getPadInfo (i).path);
         pad->setAttribute ("gain", (double) pads.getPadGain (i));
-        pad->setAttribute ("midi", padMidiCodes[(size_t) i].load());
-        pad->setAttribute ("key", padKeyCodes[(size_t) i]);
+        pad->setAttribute ("midi", padMidi[(size_t) i].load());
+        pad->setAttribute ("key", padKeys[(size_t) i]);
     }
 
     auto* slicer = root.createNewChildElement ("Slicer");
@@ -216,8 +216,8 @@ void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
             continue;
 
         pads.setPadGain (index, readFiniteFloat (*element, "gain", 1.0f));
-        padMidiCodes[(size_t) index].store (element->getIntAttribute ("midi", -1));
-        padKeyCodes[(size_t) index] = element->getIntAttribute ("key", 0);
+        padMidi[(size_t) index].store (element->getIntAttribute ("midi", -1));
+        padKeys[(size_t) index] = element->getIntAttribute ("key", 0);
 
         // Only the last element of an index starts a load, so one restore starts at most eight.
         if (soundDeciders[(size_t) index] == element)
