@@ -272,7 +272,7 @@ namespace
 void runProcessBlockBench (const BenchOptions& options)
 {
     ScratchFolder scratch;
-    const int capacity = (int) (benchSampleRate * 60.0);
+    const int capacity = (int) (benchSampleRate * LooperLimits::maxLoopSeconds);
     const auto loop = makeNoise (2, capacity, 3);
     CopyFloor floor ((size_t) capacity * 2 * sizeof (float));
 

@@ -185,7 +185,7 @@ bool KestovanAudioProcessor::popLearnEvent (MidiLearnEvent& event)
 
 void KestovanAudioProcessor::updateEngineLimits()
 {
-    engine.setMaxLoopSeconds (60.0);
+    engine.setMaxLoopSeconds (LooperLimits::maxLoopSeconds);
     engine.setEchoStopActive (echoStopEnabled);
 }
 

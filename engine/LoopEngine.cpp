@@ -38,15 +38,15 @@ void LoopEngine::prepare (double newSampleRate, int newBlockSize)
 
 void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
 {
-    const double rate = newSampleRate > 0 ? newSampleRate : 44100.0;
-    const int newFadeLength = newSampleRate > 0 ? juce::jlimit (64, 2048, (int) (rate * 0.01)) : 441;
-    const int newCapacity = (int) (rate * 60.0);
+    const double rate = newSampleRate > 0 ? newSampleRate : LooperLimits::fallbackSampleRate;
+    const int newFadeLength = juce::jlimit (64, 2048, (int) (rate * 0.01));
+    const int newCapacity = (int) (rate * LooperLimits::maxLoopSeconds);
 
     // A host that reports the same rate with a little jitter keeps the loop. Sixty seconds of a
     // rate a fraction of a hertz off can be a few samples longer, so the loop keeps the geometry
     // it was built with instead of losing the take over them.
     const bool loopSurvives = prepared
-                              && std::abs (rate - sampleRate) < 0.5
+                              && std::abs (rate - sampleRate) < LooperLimits::sampleRateTolerance
                               && newFadeLength == fadeLength
                               && loopBuffer.getNumSamples() == capacity + fadeLength;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistorySnapshot.h"
+#include "LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,9 +20,6 @@
 class LoopEngine
 {
 public:
-    /** The undo and redo histories together hold at most this many bytes of audio. */
-    static constexpr int64_t historyByteCap = int64_t { 1 } << 32;
-
     enum State
     {
         idle = 0,
@@ -50,7 +48,7 @@ public:
         int loopLength = 0;
         int recordPosition = 0;
         int playPosition = 0;
-        double sampleRate = 44100.0;
+        double sampleRate = LooperLimits::fallbackSampleRate;
         int capacity = 0;
         int fadeLength = 256;
         int changeCount = 0;
@@ -109,7 +107,7 @@ public:
     std::atomic<int> loopLength { 0 };
     std::atomic<int> recordPosition { 0 };
     std::atomic<int> playPosition { 0 };
-    double sampleRate = 44100.0;
+    double sampleRate = LooperLimits::fallbackSampleRate;
     std::atomic<float> loopLevel { 1.0f };
     std::atomic<float> inputLevel { 1.0f };
     std::atomic<bool> echoStopActive { true };

@@ -321,12 +321,12 @@ void LoopEngine::trimHistory()
     for (const auto& snapshot : redoHistory)
         total += bytesOf (snapshot);
 
-    if (total <= (uint64_t) historyByteCap)
+    if (total <= (uint64_t) LooperLimits::historyByteCap)
         return;
 
     size_t dropped = 0;
 
-    while (undoHistory.size() - dropped > 1 && total > (uint64_t) historyByteCap)
+    while (undoHistory.size() - dropped > 1 && total > (uint64_t) LooperLimits::historyByteCap)
         total -= bytesOf (undoHistory[dropped++]);
 
     undoHistory.erase (undoHistory.begin(), undoHistory.begin() + (std::ptrdiff_t) dropped);

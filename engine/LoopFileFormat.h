@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LoadedLoop.h"
-#include "LoopEngine.h"
+#include "LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,9 +24,6 @@ namespace LoopFileFormat
     /** The largest file this system writes, and so the largest it reads: the framework's strings
         and parser count in int. Saving leaves out old history entries to stay within it. */
     constexpr juce::int64 maxFileBytes = std::numeric_limits<int>::max();
-
-    /** The live history's byte cap, applied to the entries of a file while it is read. */
-    constexpr juce::int64 historyByteCap = LoopEngine::historyByteCap;
 
     /** Elements nest three deep in a loop file; deeper text is refused before parsing. */
     constexpr int maxElementDepth = 16;
@@ -65,5 +62,5 @@ namespace LoopFileFormat
         at the target's rate are left out, oldest undo entries first. Throws std::bad_alloc when
         memory runs out. */
     std::optional<LoadedLoop> read (juce::MemoryBlock bytes, const LoopTarget& target,
-                                    juce::int64 historyCap = historyByteCap);
+                                    juce::int64 historyCap = LooperLimits::historyByteCap);
 }
