@@ -76,7 +76,7 @@ void runImportBench (const BenchOptions& options)
             [&] { return timeOnce ([&] { imported = engine.importAudioFile (file) && imported; }); },
             [&] { return timeDecodeAlone (file); });
 
-        if (! imported || engine.loopLength.load() != (int) benchSampleRate * seconds)
+        if (! imported || engine.status().loopLength != (int) benchSampleRate * seconds)
         {
             Report::error ("importAudioFile did not make the file a loop at 48 kHz");
         }

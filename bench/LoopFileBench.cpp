@@ -20,9 +20,9 @@ namespace
 
     std::vector<LoopAudio> allLoops (const LoopEngine& engine)
     {
-        std::vector<LoopAudio> loops { { &engine.loopBuffer, engine.loopLength.load() } };
+        std::vector<LoopAudio> loops { { &engine.getLoopBuffer(), engine.status().loopLength } };
 
-        for (const auto* history : { &engine.undoHistory, &engine.redoHistory })
+        for (const auto* history : { &engine.getUndoHistory(), &engine.getRedoHistory() })
             for (const auto& entry : *history)
                 loops.push_back ({ &entry.audio, entry.length });
 
@@ -51,13 +51,15 @@ void runLoopFileBench (const BenchOptions& options)
     makeWaitsReturnAtOnce (engine);
 
     const int length = (int) benchSampleRate * seconds;
-    engine.setLoop (makeNoise (2, length, 21), length);
+    std::vector<HistorySnapshot> undo, redo;
 
     for (int i = 0; i < undoEntries; ++i)
-        engine.undoHistory.push_back (noiseSnapshot (length, 30 + i));
+        undo.push_back (noiseSnapshot (length, 30 + i));
 
     for (int i = 0; i < redoEntries; ++i)
-        engine.redoHistory.push_back (noiseSnapshot (length, 40 + i));
+        redo.push_back (noiseSnapshot (length, 40 + i));
+
+    engine.installLoop (makeNoise (2, length, 21), length, true, std::move (undo), std::move (redo));
 
     const auto loops = allLoops (engine);
     double audioBytes = 0.0;
@@ -104,8 +106,10 @@ void runLoopFileBench (const BenchOptions& options)
     if (! wavOk)
         Report::error ("the WAV reference could not write or read its files");
 
-    if (! loaded || engine.loopLength.load() != length
-        || (int) engine.undoHistory.size() != undoEntries || (int) engine.redoHistory.size() != redoEntries)
+    const auto status = engine.status();
+
+    if (! loaded || status.loopLength != length
+        || (int) status.undoSize != undoEntries || (int) status.redoSize != redoEntries)
         Report::error ("the loop file did not load back with its loop and ten history entries");
 
     const double audioMegabytes = audioBytes / megabyte;
@@ -139,7 +143,8 @@ bool writeDemoLoopFile (const juce::File& file, double seconds)
     engine.prepare (benchSampleRate, 512);
     makeWaitsReturnAtOnce (engine);
 
-    const int length = juce::jlimit (engine.minLoopLength, engine.capacity, (int) (benchSampleRate * seconds));
+    const auto status = engine.status();
+    const int length = juce::jlimit (status.minLoopLength, status.capacity, (int) (benchSampleRate * seconds));
     auto loop = makeNoise (2, length, 5);
     loop.applyGain (0.2f);
 

@@ -15,7 +15,11 @@ LoopEngine::Status LoopEngine::status() const noexcept
     s.playPosition = playPosition.load();
     s.sampleRate = sampleRate;
     s.capacity = capacity;
+    s.maxLoopLength = maxLoopLength.load();
+    s.minLoopLength = minLoopLength;
     s.fadeLength = fadeLength;
+    s.blockSize = blockSize;
+    s.prepared = prepared;
     s.changeCount = changeCount.load();
     s.undoSize = undoHistory.size();
     s.redoSize = redoHistory.size();

@@ -16,7 +16,7 @@
     redo history.
 
     The audio thread calls prepare (while no block runs) and process; every other operation runs
-    on the message thread and coordinates with the audio thread only through the atomics below. */
+    on the message thread and coordinates with the audio thread only through the engine's atomics. */
 class LoopEngine
 {
 public:
@@ -30,8 +30,8 @@ public:
     };
 
     /** Where the engine takes its time from: the millisecond clock that stamps every block, the
-        high-resolution clock that times a wait, and the sleep between two looks. Tests replace
-        them so that the waiting rules are decided without sleeping. */
+        high-resolution clock that times a wait, and the sleep between two looks. Tests and the
+        benchmark replace them so that the waiting rules are decided without sleeping. */
     struct Clock
     {
         std::function<uint32_t()> milliseconds = [] { return juce::Time::getMillisecondCounter(); };
@@ -50,7 +50,11 @@ public:
         int playPosition = 0;
         double sampleRate = LooperLimits::fallbackSampleRate;
         int capacity = 0;
+        int maxLoopLength = 0;  // the longest take, within the capacity
+        int minLoopLength = 0;  // the shortest take
         int fadeLength = 256;
+        int blockSize = 0;      // the longest chunk process works in
+        bool prepared = false;
         int changeCount = 0;
         size_t undoSize = 0;
         size_t redoSize = 0;
@@ -62,10 +66,20 @@ public:
     /** Any thread; the history sizes only on the message thread. */
     Status status() const noexcept;
 
+    /** The loop (capacity plus one fade length of samples, of which the first loopLength are the
+        loop) and the histories, for reading on the message thread. The audio thread writes the
+        loop while it records or overdubs. */
+    const juce::AudioBuffer<float>& getLoopBuffer() const noexcept { return loopBuffer; }
+    const std::vector<HistorySnapshot>& getUndoHistory() const noexcept { return undoHistory; }
+    const std::vector<HistorySnapshot>& getRedoHistory() const noexcept { return redoHistory; }
+
     float getLoopLevel() const noexcept  { return loopLevel.load(); }
     float getInputLevel() const noexcept { return inputLevel.load(); }
     void setEchoStopActive (bool shouldBeActive) noexcept { echoStopActive.store (shouldBeActive); }
     bool isEchoStopActive() const noexcept { return echoStopActive.load(); }
+
+    /** Before the audio thread starts, or while it does not run. */
+    void setClock (Clock newClock) { clock = std::move (newClock); }
 
     // ---- audio path --------------------------------------------------------------------------
     void prepare (double newSampleRate, int newBlockSize);
@@ -86,9 +100,6 @@ public:
     bool redo();
     int backFive();
     int redoAll();
-    bool pushSnapshot (std::vector<HistorySnapshot>& history, int length, bool mayDropOldest);
-    void restoreSnapshot (const HistorySnapshot& snapshot);
-    void trimHistory();
     void installLoop (const juce::AudioBuffer<float>& source, int length, bool isStartBlended,
                       std::vector<HistorySnapshot> undo, std::vector<HistorySnapshot> redo);
     bool setLoop (const juce::AudioBuffer<float>& source, int length);
@@ -101,7 +112,34 @@ public:
     bool saveLoopFile (const juce::File& file);
     bool loadLoopFile (const juce::File& file);
 
-    // ---- members, in the order the rest of the system relies on ------------------------------
+private:
+    friend struct LoopEngineTestProbe;
+
+    void prepareBuffers (double newSampleRate, int newBlockSize);
+    void abandonPreparation() noexcept;
+    void allocationCheckpoint();
+
+    void processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples);
+    void consumeResetRequest() noexcept;
+    void outputLiveSignal (float* const* channels, int numChannels, const float* const* pad, int from, int to) const noexcept;
+    void recordLiveSignal (float* const* channels, int numChannels, const float* const* pad, int from, int to, int loopStart) noexcept;
+    void processRecording (float* const* channels, int numChannels, const float* const* pad, int numSamples);
+    void processPlaying (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
+    void processOverdubbing (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
+    void processEchoStop (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
+    float readLoopSample (int channel, int position, int length) const noexcept;
+    void blendTailIntoStart (int length) noexcept;
+    void updateLevelRamps (int numSamples) noexcept;
+    float* loopChannel (int channel) const noexcept;
+
+    bool pushSnapshot (std::vector<HistorySnapshot>& history, int length, bool mayDropOldest);
+    void restoreSnapshot (const HistorySnapshot& snapshot);
+    void trimHistory();
+    HistorySnapshot copyOfLoop (int length);
+    void restoreAndKeepBuffer (HistorySnapshot entry);
+    void dropOldestUndoEntries();
+    bool stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to);
+
     std::atomic<int> state { idle };
     juce::AudioBuffer<float> loopBuffer;
     std::atomic<int> loopLength { 0 };
@@ -149,32 +187,9 @@ public:
         request, where a message-thread operation may land. */
     std::function<void()> betweenStateAndResetRead;
 
-private:
-    void prepareBuffers (double newSampleRate, int newBlockSize);
-    void abandonPreparation() noexcept;
-    void allocationCheckpoint();
-
-    void processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples);
-    void consumeResetRequest() noexcept;
-    void outputLiveSignal (float* const* channels, int numChannels, const float* const* pad, int from, int to) const noexcept;
-    void recordLiveSignal (float* const* channels, int numChannels, const float* const* pad, int from, int to, int loopStart) noexcept;
-    void processRecording (float* const* channels, int numChannels, const float* const* pad, int numSamples);
-    void processPlaying (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
-    void processOverdubbing (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
-    void processEchoStop (float* const* channels, int numChannels, const float* const* pad, int numSamples, int length) noexcept;
-    float readLoopSample (int channel, int position, int length) const noexcept;
-    void blendTailIntoStart (int length) noexcept;
-    void updateLevelRamps (int numSamples) noexcept;
-    float* loopChannel (int channel) const noexcept;
-
-    HistorySnapshot copyOfLoop (int length);
-    void restoreAndKeepBuffer (HistorySnapshot entry);
-
     /** The audio buffer of the entry the last history step installed, kept for the next copy of
         the loop: a walk needs one of the same size at every step. Message thread only. */
     juce::AudioBuffer<float> spareSnapshotAudio;
-    void dropOldestUndoEntries();
-    bool stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopEngine)
 };

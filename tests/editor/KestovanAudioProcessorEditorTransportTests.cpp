@@ -1,4 +1,5 @@
 #include "fixtures/EditorHarness.h"
+#include "fixtures/LoopEngineTestProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace
         harness.runAudio (10);
         harness.click ("REC/PLAY");
         harness.runAudio (blocksBetweenPresses);
-        ASSERT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::playing);
+        ASSERT_EQ (harness.processor.engine.status().state, (int) LoopEngine::playing);
     }
 
     void overdub (EditorHarness& harness)
@@ -43,48 +44,48 @@ TEST (TransportActions, AMusicianRecordsOverdubsAndWalksTheHistory)
 
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "REC");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::recording);
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::recording);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFF0000u);
 
     harness.runAudio (10);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY") << "shown at once, before the take has closed";
     harness.runAudio (blocksBetweenPresses);
-    ASSERT_EQ (engine.state.load(), (int) LoopEngine::playing);
-    ASSERT_GT (engine.loopLength.load(), 0);
+    ASSERT_EQ (engine.status().state, (int) LoopEngine::playing);
+    ASSERT_GT (engine.status().loopLength, 0);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
 
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "DUB");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::overdubbing);
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::overdubbing);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFFA500u);
     harness.runAudio (blocksBetweenPresses);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::playing);
     harness.runAudio (blocksBetweenPresses);
 
     overdub (harness);
     overdub (harness);
-    ASSERT_EQ (engine.undoHistory.size(), 3u);
+    ASSERT_EQ (engine.getUndoHistory().size(), 3u);
 
     harness.click ("UNDO");
     EXPECT_EQ (harness.status(), "UNDO");
     harness.click ("REDO");
     EXPECT_EQ (harness.status(), "REDO");
-    EXPECT_EQ (engine.undoHistory.size(), 3u);
-    EXPECT_EQ (engine.redoHistory.size(), 0u);
+    EXPECT_EQ (engine.getUndoHistory().size(), 3u);
+    EXPECT_EQ (engine.getRedoHistory().size(), 0u);
 
     harness.click ("BACK 5");
     EXPECT_EQ (harness.status(), "BACK 5") << "three steps are enough";
-    EXPECT_EQ (engine.undoHistory.size(), 0u);
-    EXPECT_EQ (engine.redoHistory.size(), 3u);
+    EXPECT_EQ (engine.getUndoHistory().size(), 0u);
+    EXPECT_EQ (engine.getRedoHistory().size(), 3u);
 
     harness.click ("BRING IT BACK!");
     EXPECT_EQ (harness.status(), "ALL BACK");
-    EXPECT_EQ (engine.undoHistory.size(), 3u);
-    EXPECT_EQ (engine.redoHistory.size(), 0u);
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing) << "the walks leave playback running";
+    EXPECT_EQ (engine.getUndoHistory().size(), 3u);
+    EXPECT_EQ (engine.getRedoHistory().size(), 0u);
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::playing) << "the walks leave playback running";
 }
 
 TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
@@ -95,7 +96,7 @@ TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
 
     harness.click ("STOP");
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::echoStopping);
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::echoStopping);
 
     const auto snapshot = harness.snapshot();
     EXPECT_EQ (snapshot.getPixelAt (clearLedX, clearLedY).getARGB(), 0xFF0000FFu);
@@ -106,17 +107,17 @@ TEST (TransportActions, StopRingsOutWithEchoStopAndCutsOffWithout)
     harness.runAudio (2);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::playing);
-    EXPECT_EQ (engine.playPosition.load(), 0) << "from the top of the loop";
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::playing);
+    EXPECT_EQ (engine.status().playPosition, 0) << "from the top of the loop";
 
     harness.echoStopToggle().setToggleState (false, juce::dontSendNotification);
     harness.echoStopToggle().onClick();
     harness.runAudio (3);
     harness.click ("STOP");
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::idle);
-    EXPECT_EQ (engine.playPosition.load(), 0);
-    EXPECT_GT (engine.loopLength.load(), 0) << "stopping keeps the loop";
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::idle);
+    EXPECT_EQ (engine.status().playPosition, 0);
+    EXPECT_GT (engine.status().loopLength, 0) << "stopping keeps the loop";
 }
 
 TEST (TransportActions, ClearEmptiesEverythingAndLightsTheClearLightUntilTheNextAction)
@@ -128,9 +129,9 @@ TEST (TransportActions, ClearEmptiesEverythingAndLightsTheClearLightUntilTheNext
 
     harness.click ("CLEAR");
     EXPECT_EQ (harness.status(), "CLEARED");
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::idle);
-    EXPECT_TRUE (engine.undoHistory.empty());
-    EXPECT_TRUE (engine.redoHistory.empty());
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::idle);
+    EXPECT_TRUE (engine.getUndoHistory().empty());
+    EXPECT_TRUE (engine.getRedoHistory().empty());
     EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
 
     harness.click ("UNDO");
@@ -141,7 +142,7 @@ TEST (TransportActions, ClearEmptiesEverythingAndLightsTheClearLightUntilTheNext
     harness.runAudio (1);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "REC") << "a cleared loop records anew";
-    EXPECT_EQ (engine.state.load(), (int) LoopEngine::recording);
+    EXPECT_EQ (engine.status().state, (int) LoopEngine::recording);
     EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFF000000u);
 }
 
@@ -156,7 +157,7 @@ TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
         EditorHarness harness;
         harness.click (c.button);
         EXPECT_EQ (harness.status(), c.word) << c.button;
-        EXPECT_EQ (harness.processor.engine.state.load(), (int) LoopEngine::idle) << c.button;
+        EXPECT_EQ (harness.processor.engine.status().state, (int) LoopEngine::idle) << c.button;
     }
 }
 
@@ -174,7 +175,7 @@ TEST (TransportActions, RecPlayIgnoresASecondPressWithinSixtyMilliseconds)
         harness.click ("REC/PLAY");
 
         EXPECT_EQ (harness.status(), c.secondActs ? "PLAY" : "-") << c.gapMs;
-        EXPECT_EQ (harness.processor.engine.finishRequested.load(), c.secondActs) << c.gapMs;
+        EXPECT_EQ (LoopEngineTestProbe (harness.processor.engine).isFinishRequested(), c.secondActs) << c.gapMs;
     }
 }
 
@@ -198,12 +199,12 @@ TEST (TransportActions, AnIgnoredRecPlayLeavesTheClearLightAndTheDebounceAlone)
 TEST (TransportActions, RecPlayDoesNothingInAnUnknownState)
 {
     EditorHarness harness;
-    harness.processor.engine.state.store (9);
+    LoopEngineTestProbe (harness.processor.engine).setState (9);
 
     harness.click ("REC/PLAY");
 
     EXPECT_EQ (harness.status(), "IDLE");
-    EXPECT_EQ (harness.processor.engine.state.load(), 9);
+    EXPECT_EQ (harness.processor.engine.status().state, 9);
 }
 
 TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
@@ -223,7 +224,7 @@ TEST (TransportActions, StopHeldTwoSecondsClearsAndShorterStops)
         harness.holdStop (c.heldMs);
 
         EXPECT_EQ (harness.status(), c.word) << c.heldMs;
-        EXPECT_EQ (harness.processor.engine.undoHistory.empty(), c.cleared) << c.heldMs;
+        EXPECT_EQ (harness.processor.engine.getUndoHistory().empty(), c.cleared) << c.heldMs;
         EXPECT_EQ (pixel (harness, clearLedX, clearLedY), c.cleared ? 0xFFFFFFFFu : 0xFF0000FFu) << c.heldMs;
     }
 }
@@ -242,7 +243,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     stop.triggerClick();
     EditorHarness::pumpMessages (20);
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_FALSE (engine.undoHistory.empty());
+    EXPECT_FALSE (engine.getUndoHistory().empty());
 
     // A left press that was dragged off the button never clicked; its time must not carry over
     // to the next click from the keyboard.
@@ -258,7 +259,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     stop.triggerClick();
     EditorHarness::pumpMessages (20);
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_FALSE (engine.undoHistory.empty());
+    EXPECT_FALSE (engine.getUndoHistory().empty());
 
     // A right press is learning, never a timed press.
     const juce::MouseEvent rightPress (juce::Desktop::getInstance().getMainMouseSource(), centre,
@@ -269,7 +270,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     harness.clock.advance (3000);
     stop.onClick();
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_FALSE (engine.undoHistory.empty());
+    EXPECT_FALSE (engine.getUndoHistory().empty());
 }
 
 TEST (TransportActions, PressesElsewhereDoNotTimeStop)

@@ -76,8 +76,8 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     for (int i = 0; i < numTransportButtons; ++i)
         source.buttonMappings[(size_t) i] = { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i };
 
-    source.engine.loopLevel.store (0.75f);
-    source.engine.inputLevel.store (1.25f);
+    source.engine.setLoopLevel (0.75f);
+    source.engine.setInputLevel (1.25f);
     source.echoStopEnabled = false;
     source.brightness = 0.3f;
     source.padsToLoop.store (false);
@@ -103,7 +103,7 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_EQ (saveState (copy), saved);
-    EXPECT_FALSE (copy.engine.echoStopActive.load());   // the engine follows the restored switch
+    EXPECT_FALSE (copy.engine.isEchoStopActive());   // the engine follows the restored switch
 
     for (int i = 0; i < numTransportButtons; ++i)
     {
@@ -169,7 +169,7 @@ TEST (PluginState, ClampsAndRefusesNonFiniteNumbers)
         KestovanAudioProcessor processor;
         restore (processor, juce::String ("<KestovanState>") + c.element + "</KestovanState>");
 
-        EXPECT_FLOAT_EQ (processor.engine.loopLevel.load(), c.loopLevel) << c.element;
+        EXPECT_FLOAT_EQ (processor.engine.getLoopLevel(), c.loopLevel) << c.element;
         EXPECT_FLOAT_EQ (processor.brightness, c.brightness) << c.element;
         EXPECT_FLOAT_EQ (processor.pads.padsLevel.load(), c.padLevel) << c.element;
         EXPECT_DOUBLE_EQ (processor.slicerBpm, c.bpm) << c.element;
@@ -186,7 +186,7 @@ TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
     processor.brightness = 0.4f;
     processor.slicerBars = 9;
     processor.padKeys[3] = 'x';
-    processor.engine.inputLevel.store (0.5f);
+    processor.engine.setInputLevel (0.5f);
 
     restore (processor, "<KestovanState><Pads><Pad index=\"1\" key=\"66\"/></Pads></KestovanState>");
 
@@ -195,7 +195,7 @@ TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
     EXPECT_EQ (processor.slicerBars, 9);
     EXPECT_EQ (processor.padKeys[3], 'x');     // no element for pad 3
     EXPECT_EQ (processor.padKeys[1], 66);
-    EXPECT_FLOAT_EQ (processor.engine.inputLevel.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.engine.getInputLevel(), 0.5f);
     EXPECT_TRUE (processor.padsToLoop.load()); // attribute defaults apply inside a present element
 }
 

@@ -1,5 +1,6 @@
 #include "engine/KestovanAudioProcessor.h"
 #include "engine/PadMidiCode.h"
+#include "fixtures/LoopEngineTestProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST (KestovanAudioProcessor, StartsWithDefaultSettings)
     }
 
     EXPECT_TRUE (processor.echoStopEnabled);
-    EXPECT_TRUE (processor.engine.echoStopActive.load());
+    EXPECT_TRUE (processor.engine.isEchoStopActive());
     EXPECT_FLOAT_EQ (processor.brightness, 1.0f);
     EXPECT_TRUE (processor.padsToLoop.load());
     EXPECT_DOUBLE_EQ (processor.slicerBpm, 120.0);
@@ -192,7 +193,7 @@ TEST (KestovanAudioProcessor, LeavesAudioUntouchedUntilPrepared)
     processor.processBlock (audio, midi);
 
     EXPECT_TRUE (midi.isEmpty());
-    EXPECT_EQ (processor.engine.blockCounter.load(), 0);
+    EXPECT_EQ (LoopEngineTestProbe (processor.engine).blockCount(), 0);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 32; ++i)
@@ -217,10 +218,10 @@ TEST (KestovanAudioProcessor, SplitsHostBlocksIntoPreparedSubBlocks)
         EXPECT_EQ (processor.padScratch.getNumChannels(), 2);
         EXPECT_EQ (processor.padScratch.getNumSamples(), juce::jmax (1, c.prepared));
 
-        const auto before = processor.engine.blockCounter.load();
+        const auto before = LoopEngineTestProbe (processor.engine).blockCount();
         juce::MidiBuffer midi;
         runBlock (processor, midi, c.hostBlock);
-        EXPECT_EQ (processor.engine.blockCounter.load() - before, c.expectedChunks) << c.prepared << " " << c.hostBlock;
+        EXPECT_EQ (LoopEngineTestProbe (processor.engine).blockCount() - before, c.expectedChunks) << c.prepared << " " << c.hostBlock;
     }
 }
 
@@ -228,9 +229,9 @@ TEST (KestovanAudioProcessor, LimitsTheEngineToSixtySecondsAndMirrorsEchoStop)
 {
     KestovanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.engine.maxLoopLength.load(), 48000 * 60);
+    EXPECT_EQ (processor.engine.status().maxLoopLength, 48000 * 60);
 
     processor.echoStopEnabled = false;
     processor.updateEngineLimits();
-    EXPECT_FALSE (processor.engine.echoStopActive.load());
+    EXPECT_FALSE (processor.engine.isEchoStopActive());
 }

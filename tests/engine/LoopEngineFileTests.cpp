@@ -3,6 +3,7 @@
 #include "fixtures/AllocationProbe.h"
 #include "fixtures/AudioFileFixtures.h"
 #include "fixtures/EngineObservation.h"
+#include "fixtures/LoopEngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,25 +53,22 @@ namespace
     class LoopFiles : public ::testing::Test
     {
     protected:
-        void SetUp() override { engine.prepare (44100.0, 512); }
+        void SetUp() override
+        {
+            time.attachTo (engine);
+            engine.prepare (44100.0, 512);
+        }
 
         /** Puts a loop and histories into the engine the way a take and two overdubs would. */
         void holdLoop (int length)
         {
             loop = AudioFileFixtures::sine (2, length, 44100.0, 220.0);
 
-            if (engine.loopBuffer.getNumSamples() < length)
-                engine.loopBuffer.setSize (2, length);
-
-            for (int c = 0; c < 2; ++c)
-                engine.loopBuffer.copyFrom (c, 0, loop, c, 0, length);
-
-            engine.loopLength = length;
-            engine.undoHistory.clear();
-            engine.undoHistory.push_back (constantEntry (0.25f, length / 2));
-            engine.undoHistory.push_back (constantEntry (0.5f, length / 3));
-            engine.redoHistory.clear();
-            engine.redoHistory.push_back (constantEntry (-0.25f, length / 4));
+            std::vector<HistorySnapshot> undo, redo;
+            undo.push_back (constantEntry (0.25f, length / 2));
+            undo.push_back (constantEntry (0.5f, length / 3));
+            redo.push_back (constantEntry (-0.25f, length / 4));
+            engine.installLoop (loop, length, true, std::move (undo), std::move (redo));
         }
 
         void expectLoadRefused (const juce::File& file, const char* why)
@@ -83,6 +81,7 @@ namespace
         }
 
         LoopEngine engine;
+        FakeEngineClock time;
         juce::AudioBuffer<float> loop;
         TemporaryFolder folder;
     };
@@ -111,7 +110,7 @@ TEST_F (LoopFiles, SavesUnderTheLoopFileExtensionCreatingMissingFolders)
 
 TEST_F (LoopFiles, SavesNothingWithoutALoop)
 {
-    engine.loopLength = 0;
+    ASSERT_EQ (engine.status().loopLength, 0);
     EXPECT_FALSE (engine.saveLoopFile (folder.getFile ("empty.wisetape")));
     EXPECT_FALSE (folder.getFile ("empty.wisetape").exists());
 }
@@ -146,34 +145,35 @@ TEST_F (LoopFiles, LoadsASavedLoopWithItsHistoriesAsAStoppedLoop)
     const auto file = folder.getFile ("round trip.wisetape");
     ASSERT_TRUE (engine.saveLoopFile (file));
 
-    LoopEngine other;
-    other.prepare (44100.0, 512);
-    const auto changesBefore = other.changeCount.load();
+    EngineRig receiver (44100.0, 512);
+    auto& other = receiver.engine;
+    const auto changesBefore = other.status().changeCount;
     ASSERT_TRUE (other.loadLoopFile (file));
 
-    EXPECT_EQ (other.state.load(), LoopEngine::idle);
-    EXPECT_EQ (other.playPosition.load(), 0);
-    EXPECT_TRUE (other.startBlended);
-    EXPECT_EQ (other.changeCount.load(), changesBefore + 1);
-    ASSERT_EQ (other.loopLength.load(), 20000);
+    EXPECT_EQ (other.status().state, LoopEngine::idle);
+    EXPECT_EQ (other.status().playPosition, 0);
+    EXPECT_TRUE (receiver.probe.isStartBlended());
+    EXPECT_EQ (other.status().changeCount, changesBefore + 1);
+    ASSERT_EQ (other.status().loopLength, 20000);
 
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 20000 - other.fadeLength; i += 7)
-            ASSERT_EQ (other.loopBuffer.getSample (c, i), loop.getSample (c, i));
+        for (int i = 0; i < 20000 - other.status().fadeLength; i += 7)
+            ASSERT_EQ (other.getLoopBuffer().getSample (c, i), loop.getSample (c, i));
 
-    ASSERT_EQ (other.undoHistory.size(), 2u);
-    ASSERT_EQ (other.redoHistory.size(), 1u);
-    EXPECT_EQ (other.undoHistory[0].length, 10000);
-    EXPECT_EQ (other.undoHistory[1].length, 6666);
-    EXPECT_EQ (other.redoHistory[0].length, 5000);
-    EXPECT_EQ (other.undoHistory[1].audio.getSample (1, 100), 0.5f);
+    ASSERT_EQ (other.getUndoHistory().size(), 2u);
+    ASSERT_EQ (other.getRedoHistory().size(), 1u);
+    EXPECT_EQ (other.getUndoHistory()[0].length, 10000);
+    EXPECT_EQ (other.getUndoHistory()[1].length, 6666);
+    EXPECT_EQ (other.getRedoHistory()[0].length, 5000);
+    EXPECT_EQ (other.getUndoHistory()[1].audio.getSample (1, 100), 0.5f);
 
     // Saved again at 48 kHz and loaded at 44.1 kHz, every length follows the rate.
-    engine.sampleRate = 48000.0;
+    engine.prepare (48000.0, 512);
+    holdLoop (20000);
     ASSERT_TRUE (engine.saveLoopFile (file));
     ASSERT_TRUE (other.loadLoopFile (file));
-    EXPECT_EQ (other.loopLength.load(), juce::roundToInt (20000 * 44100.0 / 48000.0));
-    EXPECT_EQ (other.undoHistory[0].length, juce::roundToInt (10000 * 44100.0 / 48000.0));
+    EXPECT_EQ (other.status().loopLength, juce::roundToInt (20000 * 44100.0 / 48000.0));
+    EXPECT_EQ (other.getUndoHistory()[0].length, juce::roundToInt (10000 * 44100.0 / 48000.0));
 }
 
 TEST_F (LoopFiles, AFailedLoadLeavesLoopHistoriesStateAndChangeCountAsTheyWere)

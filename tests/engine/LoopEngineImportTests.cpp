@@ -2,6 +2,7 @@
 #include "fixtures/AllocationProbe.h"
 #include "fixtures/AudioFileFixtures.h"
 #include "fixtures/EngineObservation.h"
+#include "fixtures/LoopEngineFixture.h"
 #include "fixtures/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ namespace
     protected:
         void prepare (double rate)
         {
+            time.attachTo (engine);
             engine.prepare (rate, 512);
             std::vector<HistorySnapshot> undo, redo;
             undo.push_back (constantEntry (0.1f, 3000));
@@ -61,13 +63,13 @@ namespace
         /** Imports and checks the end state of a successful import. */
         void expectImported (const juce::File& file)
         {
-            const auto changesBefore = engine.changeCount.load();
+            const auto changesBefore = engine.status().changeCount;
             ASSERT_TRUE (engine.importAudioFile (file)) << file.getFileName();
-            EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-            EXPECT_EQ (engine.playPosition.load(), 0);
-            EXPECT_TRUE (engine.undoHistory.empty());
-            EXPECT_TRUE (engine.redoHistory.empty());
-            EXPECT_EQ (engine.changeCount.load(), changesBefore + 1);
+            EXPECT_EQ (engine.status().state, LoopEngine::idle);
+            EXPECT_EQ (engine.status().playPosition, 0);
+            EXPECT_TRUE (engine.getUndoHistory().empty());
+            EXPECT_TRUE (engine.getRedoHistory().empty());
+            EXPECT_EQ (engine.status().changeCount, changesBefore + 1);
         }
 
         void expectRefused (const juce::File& file, const char* why)
@@ -78,6 +80,7 @@ namespace
         }
 
         LoopEngine engine;
+        FakeEngineClock time;
         TemporaryFolder folder;
     };
 }
@@ -100,8 +103,8 @@ TEST_F (Import, ReadsEveryFormatTheSystemNames)
 
         SCOPED_TRACE (c.name);
         expectImported (write (c.name, audio, 44100.0, c.bits));
-        const int length = engine.loopLength.load();
-        const int unsmoothed = frames - engine.fadeLength;
+        const int length = engine.status().loopLength;
+        const int unsmoothed = frames - engine.status().fadeLength;
 
         if (c.lossless)
         {
@@ -109,7 +112,7 @@ TEST_F (Import, ReadsEveryFormatTheSystemNames)
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < unsmoothed; i += 97)
-                    ASSERT_NEAR (engine.loopBuffer.getSample (ch, i), audio.getSample (ch, i), 1.0f / 16384.0f) << ch << " " << i;
+                    ASSERT_NEAR (engine.getLoopBuffer().getSample (ch, i), audio.getSample (ch, i), 1.0f / 16384.0f) << ch << " " << i;
         }
         else
         {
@@ -118,7 +121,7 @@ TEST_F (Import, ReadsEveryFormatTheSystemNames)
             ASSERT_LE (length, frames + 4096);
 
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_NEAR (rms (engine.loopBuffer, ch, 4096, unsmoothed), rms (audio, ch, 4096, unsmoothed), 0.05);
+                EXPECT_NEAR (rms (engine.getLoopBuffer(), ch, 4096, unsmoothed), rms (audio, ch, 4096, unsmoothed), 0.05);
         }
     }
 }
@@ -128,17 +131,17 @@ TEST_F (Import, ThirtySecondsAtTheEngineRateAreCopiedAndTheirEndIsBentTowardTheS
     const int frames = 1323000;
     const auto audio = AudioFileFixtures::sine (2, frames, 44100.0, 100.37);
     expectImported (write ("thirty.wav", audio, 44100.0, 32));
-    ASSERT_EQ (engine.loopLength.load(), frames);
-    ASSERT_EQ (engine.fadeLength, 441);
+    ASSERT_EQ (engine.status().loopLength, frames);
+    ASSERT_EQ (engine.status().fadeLength, 441);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         const float d = audio.getSample (ch, 0) - (2.0f * audio.getSample (ch, frames - 1) - audio.getSample (ch, frames - 2));
         ASSERT_GT (std::abs (d), 1e-3f);
-        EXPECT_EQ (engine.loopBuffer.getSample (ch, frames - 442), audio.getSample (ch, frames - 442));
+        EXPECT_EQ (engine.getLoopBuffer().getSample (ch, frames - 442), audio.getSample (ch, frames - 442));
         const float halfWay = 0.5f - 0.5f * std::cos (221.0f * 3.1415927f / 441.0f); // just past a half
-        EXPECT_NEAR (engine.loopBuffer.getSample (ch, frames - 221), audio.getSample (ch, frames - 221) + halfWay * d, 1e-6f);
-        EXPECT_FLOAT_EQ (engine.loopBuffer.getSample (ch, frames - 1), audio.getSample (ch, frames - 1) + d);
+        EXPECT_NEAR (engine.getLoopBuffer().getSample (ch, frames - 221), audio.getSample (ch, frames - 221) + halfWay * d, 1e-6f);
+        EXPECT_FLOAT_EQ (engine.getLoopBuffer().getSample (ch, frames - 1), audio.getSample (ch, frames - 1) + d);
     }
 }
 
@@ -149,8 +152,8 @@ TEST_F (Import, AMonoFileFillsBothChannelsAndAFourChannelFileGivesItsFirstTwo)
 
     for (int i = 0; i < 9000; i += 101)
     {
-        EXPECT_EQ (engine.loopBuffer.getSample (0, i), mono.getSample (0, i));
-        EXPECT_EQ (engine.loopBuffer.getSample (1, i), mono.getSample (0, i));
+        EXPECT_EQ (engine.getLoopBuffer().getSample (0, i), mono.getSample (0, i));
+        EXPECT_EQ (engine.getLoopBuffer().getSample (1, i), mono.getSample (0, i));
     }
 
     const auto four = AudioFileFixtures::sine (4, 10000, 44100.0);
@@ -158,8 +161,8 @@ TEST_F (Import, AMonoFileFillsBothChannelsAndAFourChannelFileGivesItsFirstTwo)
 
     for (int i = 0; i < 9000; i += 101)
     {
-        EXPECT_EQ (engine.loopBuffer.getSample (0, i), four.getSample (0, i));
-        EXPECT_EQ (engine.loopBuffer.getSample (1, i), four.getSample (1, i));
+        EXPECT_EQ (engine.getLoopBuffer().getSample (0, i), four.getSample (0, i));
+        EXPECT_EQ (engine.getLoopBuffer().getSample (1, i), four.getSample (1, i));
     }
 }
 
@@ -168,14 +171,14 @@ TEST_F (Import, ConvertsTheRateUnlessTheRatesAreWithinHalfAHertz)
     // Ten seconds at 48 kHz become 441,000 samples at 44.1 kHz and still hold the same tone.
     const auto tone = AudioFileFixtures::sine (1, 480000, 48000.0, 441.0);
     expectImported (write ("48k.wav", tone, 48000.0, 32));
-    ASSERT_EQ (engine.loopLength.load(), 441000);
+    ASSERT_EQ (engine.status().loopLength, 441000);
 
     for (int i = 100; i < 440000; i += 1009)
     {
         // The framework's Lagrange interpolator runs two source samples late.
         const double sourcePosition = i * 48000.0 / 44100.0 - 2.0;
         const auto expected = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 441.0 * sourcePosition / 48000.0);
-        ASSERT_NEAR (engine.loopBuffer.getSample (0, i), expected, 2e-3) << i;
+        ASSERT_NEAR (engine.getLoopBuffer().getSample (0, i), expected, 2e-3) << i;
     }
 
     // An engine at 44,100.4 Hz takes a 44.1 kHz file as it is; at 44,100.6 Hz it converts.
@@ -183,12 +186,12 @@ TEST_F (Import, ConvertsTheRateUnlessTheRatesAreWithinHalfAHertz)
 
     prepare (44100.4);
     expectImported (file);
-    EXPECT_EQ (engine.loopLength.load(), 100000);
-    EXPECT_EQ (engine.loopBuffer.getSample (1, 5000), AudioFileFixtures::sine (2, 5001, 44100.0).getSample (1, 5000));
+    EXPECT_EQ (engine.status().loopLength, 100000);
+    EXPECT_EQ (engine.getLoopBuffer().getSample (1, 5000), AudioFileFixtures::sine (2, 5001, 44100.0).getSample (1, 5000));
 
     prepare (44100.6);
     expectImported (file);
-    EXPECT_EQ (engine.loopLength.load(), juce::roundToInt (44100.6 / 44100.0 * 100000));
+    EXPECT_EQ (engine.status().loopLength, juce::roundToInt (44100.6 / 44100.0 * 100000));
 }
 
 TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
@@ -204,7 +207,7 @@ TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
         if (c.imported)
         {
             expectImported (file);
-            EXPECT_EQ (engine.loopLength.load(), c.frames);
+            EXPECT_EQ (engine.status().loopLength, c.frames);
         }
         else
         {
@@ -225,7 +228,7 @@ TEST_F (Import, TakesALowRateWheneverItsAudioFitsOnceConverted)
         if (c.imported)
         {
             expectImported (file);
-            EXPECT_EQ (engine.loopLength.load(), c.frames * 44100 / 800) << c.frames;
+            EXPECT_EQ (engine.status().loopLength, c.frames * 44100 / 800) << c.frames;
         }
         else
         {
@@ -271,7 +274,7 @@ TEST_F (Import, AHeaderClaimingBillionsOfFramesAllocatesNothingForThem)
 
     AllocationProbe probe;
     expectImported (liar);
-    EXPECT_GE (engine.loopLength.load(), 1000);
-    EXPECT_LE (engine.loopLength.load(), liar.getSize());
+    EXPECT_GE (engine.status().loopLength, 1000);
+    EXPECT_LE (engine.status().loopLength, liar.getSize());
     EXPECT_LT (probe.largest(), AllocationProbe::megabytes (8));
 }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     auto& p = processor();
     p.setStateInformation (data, (int) size);
 
-    check (within (p.engine.loopLevel.load(), 0.0f, 4.0f));
-    check (within (p.engine.inputLevel.load(), 0.0f, 4.0f));
+    check (within (p.engine.getLoopLevel(), 0.0f, 4.0f));
+    check (within (p.engine.getInputLevel(), 0.0f, 4.0f));
     check (within (p.brightness, 0.0f, 1.0f));
     check (within (p.pads.padsLevel.load(), 0.0f, 2.0f));
 

@@ -31,7 +31,7 @@ int main (int argc, char** argv)
 
     processor.buttonMappings[0] = { 36, 1, false, 0, 'r' };
     processor.buttonMappings[3] = { 64, 2, true, 1, 0 };
-    processor.engine.loopLevel.store (0.5f);
+    processor.engine.setLoopLevel (0.5f);
     processor.echoStopEnabled = false;
     processor.brightness = 0.25f;
     processor.padsToLoop.store (false);
