@@ -82,14 +82,6 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
         // The audio thread writes the loop through raw pointers and never touches the buffer's
         // clear flag, which the message thread's copies consult; it stays "holding data".
         loopBuffer.setNotClear();
-
-        if (echoSource.getNumChannels() != 2 || echoSource.getNumSamples() != capacity)
-        {
-            echoSource = {};
-            allocationCheckpoint();
-            echoSource.setSize (2, capacity, false, true);
-        }
-
         maxLoopLength.store (capacity);
     }
 
@@ -99,39 +91,19 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
     inputLevelRamp.reset (rampSteps);
     inputLevelRamp.setCurrentAndTargetValue (inputLevel.load());
 
-    // The reverb's gain smoothers jump to their targets when the rate is set but glide towards
-    // them when parameters change, so the parameters go first: otherwise the first Echo Stop
-    // lets the dry loop through while the dry gain glides down to 0.
-    juce::Reverb::Parameters echoParameters;
-    echoParameters.roomSize = 0.8f;
-    echoParameters.damping = 0.7f;
-    echoParameters.wetLevel = 0.16f;
-    echoParameters.dryLevel = 0.0f;
-    echoParameters.width = 0.8f;
-    echoParameters.freezeMode = 0.0f;
-    echoReverb.setParameters (echoParameters);
-    echoReverb.setSampleRate (sampleRate);
-    echoReverb.reset();
-
-    if (echoWet.getNumChannels() != 2 || echoWet.getNumSamples() != blockSize)
-        echoWet.setSize (2, blockSize);
-
-    if (echoDry.getNumChannels() != 2 || echoDry.getNumSamples() != blockSize)
-        echoDry.setSize (2, blockSize);
+    echoStop.prepare (sampleRate, blockSize, capacity, [this] { allocationCheckpoint(); });
 
     inputGains.resize ((size_t) blockSize, 1.0f);
     loopGains.resize ((size_t) blockSize, 1.0f);
     undoHistory.reserve (64);
     redoHistory.reserve (64);
 
-    echoGainStep = 1.0f / (float) (sampleRate * 0.25);
-
     if (loopSurvives)
     {
         if (const int length = loopLength.load(); length > 0)
         {
             playPosition.store (playPosition.load() % length);
-            echoReadPosition %= length;
+            echoStop.wrapReadPosition (length);
         }
     }
     else
@@ -145,7 +117,7 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
 void LoopEngine::abandonPreparation() noexcept
 {
     loopBuffer = {};
-    echoSource = {};
+    echoStop.release();
     capacity = 0;
     maxLoopLength.store (0);
     blockSize = 0;
@@ -156,9 +128,7 @@ void LoopEngine::abandonPreparation() noexcept
     playPosition.store (0);
     pendingLoopLength = 0;
     startBlended = false;
-    echoGain = 0.0f;
-    echoFadeDone = false;
-    echoReadPosition = 0;
+    echoStop.reset();
 
     undoHistory.clear();
     redoHistory.clear();

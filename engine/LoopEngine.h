@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EchoStop.h"
 #include "HistorySnapshot.h"
 #include "LooperLimits.h"
 
@@ -158,24 +159,16 @@ private:
     int capacity = 0;
     int minLoopLength = 0;
     std::atomic<int> maxLoopLength { 0 };
-    juce::Reverb echoReverb;
-    juce::AudioBuffer<float> echoWet;
-    juce::AudioBuffer<float> echoSource;
-    float echoGain = 0.0f;
-    float echoGainStep = 0.0f;
-    bool echoFadeDone = false;
-    int echoReadPosition = 0;
+    EchoStop echoStop;
     int fadeLength = 256;
     juce::LinearSmoothedValue<float> loopLevelRamp;
     juce::LinearSmoothedValue<float> inputLevelRamp;
-    juce::AudioBuffer<float> echoDry;
     std::vector<float> inputGains;
     std::vector<float> loopGains;
     int blockSize = 0;
     bool prepared = false;
     std::atomic<int64_t> blockCounter { 0 };
     std::atomic<uint32_t> lastBlockTime { 0 };
-    std::atomic<bool> echoReverbResetRequested { false };
     std::atomic<int> changeCount { 0 };
 
     // ---- seams for tests ---------------------------------------------------------------------

@@ -29,15 +29,6 @@ namespace
         history.pop_back();
         return newest;
     }
-
-    /** Reads the loop while the audio thread may still play or overdub it: the copy takes what is
-        there at the moment of the stop. A function of its own, so that the race checker can be
-        told about this read alone. */
-    void copyLoopForEchoStop (juce::AudioBuffer<float>& echoSource, const juce::AudioBuffer<float>& loop, int length)
-    {
-        for (int c = 0; c < juce::jmin (loop.getNumChannels(), echoSource.getNumChannels()); ++c)
-            echoSource.copyFrom (c, 0, loop, c, 0, length);
-    }
 }
 
 //==============================================================================
@@ -140,14 +131,8 @@ void LoopEngine::stop()
         return;
     }
 
-    // The echo fields belong to the audio thread; they are written before the state hands them
-    // over.
-    copyLoopForEchoStop (echoSource, loopBuffer, length);
-
-    echoGain = 1.0f;
-    echoFadeDone = false;
-    echoReadPosition = playPosition.load() % length;
-    echoReverbResetRequested.store (true);
+    // Echo Stop belongs to the audio thread; it is started before the state hands it over.
+    echoStop.start (loopBuffer, length, playPosition.load());
     state.store (echoStopping);
 }
 
@@ -357,10 +342,7 @@ void LoopEngine::installLoop (const juce::AudioBuffer<float>& source, int length
     loopLength.store (length);
     playPosition.store (0);
     recordPosition.store (length);
-    echoReadPosition = 0;
-    echoGain = 0.0f;
-    echoFadeDone = false;
-    echoReverbResetRequested.store (true);
+    echoStop.reset();
     startBlended = isStartBlended;
     pendingLoopLength = 0;
     finishRequested.store (false);

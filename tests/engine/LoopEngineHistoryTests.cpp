@@ -281,22 +281,6 @@ TEST_F (LoopEngineOperations, StopWhileIdleRewindsAndStopDuringEchoStopChangesNo
     EXPECT_EQ (probe.echoReadPosition(), readPosition);
 }
 
-TEST_F (LoopEngineOperations, StopCopiesTheLoopForEchoStopAndRingsItOutFromThePlayPosition)
-{
-    playWithOneUndoEntry();
-    const auto before = loopNow();
-
-    engine.stop();
-
-    EXPECT_EQ (engine.status().state, LoopEngine::echoStopping);
-    EXPECT_EQ (probe.echoReadPosition(), 320);
-    EXPECT_EQ (probe.echoGain(), 1.0f);
-    EXPECT_FALSE (probe.isEchoFadeDone());
-    EXPECT_TRUE (probe.isEchoReverbResetRequested());
-    for (int k = 0; k < loopSamples; ++k)
-        ASSERT_EQ (probe.echoSource().getSample (1, k), before.getSample (1, k));
-}
-
 TEST_F (LoopEngineOperations, StopDuringATakeKeepsThePartialTakeAsTheLoop)
 {
     // Echo Stop rings the take out from its beginning; REC/PLAY then plays it from the start.
