@@ -21,8 +21,8 @@ LoopEngine::Status LoopEngine::status() const noexcept
     s.blockSize = blockSize;
     s.prepared = prepared;
     s.changeCount = changeCount.load();
-    s.undoSize = undoHistory.size();
-    s.redoSize = redoHistory.size();
+    s.undoSize = history.size (LoopHistory::undoList);
+    s.redoSize = history.size (LoopHistory::redoList);
     return s;
 }
 
@@ -95,8 +95,7 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
 
     inputGains.resize ((size_t) blockSize, 1.0f);
     loopGains.resize ((size_t) blockSize, 1.0f);
-    undoHistory.reserve (64);
-    redoHistory.reserve (64);
+    history.reserve (64);
 
     if (loopSurvives)
     {
@@ -130,9 +129,7 @@ void LoopEngine::abandonPreparation() noexcept
     startBlended = false;
     echoStop.reset();
 
-    undoHistory.clear();
-    redoHistory.clear();
-    spareSnapshotAudio = {};
+    history.clear();
     finishRequested.store (false);
     resetRequested.store (false);
     state.store (idle);

@@ -2,6 +2,7 @@
 
 #include "EchoStop.h"
 #include "HistorySnapshot.h"
+#include "LoopHistory.h"
 #include "LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -71,8 +72,8 @@ public:
         loop) and the histories, for reading on the message thread. The audio thread writes the
         loop while it records or overdubs. */
     const juce::AudioBuffer<float>& getLoopBuffer() const noexcept { return loopBuffer; }
-    const std::vector<HistorySnapshot>& getUndoHistory() const noexcept { return undoHistory; }
-    const std::vector<HistorySnapshot>& getRedoHistory() const noexcept { return redoHistory; }
+    const std::vector<HistorySnapshot>& getUndoHistory() const noexcept { return history.getUndo(); }
+    const std::vector<HistorySnapshot>& getRedoHistory() const noexcept { return history.getRedo(); }
 
     float getLoopLevel() const noexcept  { return loopLevel.load(); }
     float getInputLevel() const noexcept { return inputLevel.load(); }
@@ -133,13 +134,10 @@ private:
     void updateLevelRamps (int numSamples) noexcept;
     float* loopChannel (int channel) const noexcept;
 
-    bool pushSnapshot (std::vector<HistorySnapshot>& history, int length, bool mayDropOldest);
+    bool pushSnapshot (LoopHistory::List list, int length, bool mayDropOldest);
     void restoreSnapshot (const HistorySnapshot& snapshot);
-    void trimHistory();
-    HistorySnapshot copyOfLoop (int length);
     void restoreAndKeepBuffer (HistorySnapshot entry);
-    void dropOldestUndoEntries();
-    bool stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to);
+    bool stepThroughHistory (LoopHistory::List from, LoopHistory::List to);
 
     std::atomic<int> state { idle };
     juce::AudioBuffer<float> loopBuffer;
@@ -154,8 +152,7 @@ private:
     std::atomic<bool> finishRequested { false };
     int pendingLoopLength = 0;
     bool startBlended = false;
-    std::vector<HistorySnapshot> undoHistory;
-    std::vector<HistorySnapshot> redoHistory;
+    LoopHistory history;
     int capacity = 0;
     int minLoopLength = 0;
     std::atomic<int> maxLoopLength { 0 };
@@ -179,10 +176,6 @@ private:
     /** Called on the audio thread between a chunk's look at the state and its look at the reset
         request, where a message-thread operation may land. */
     std::function<void()> betweenStateAndResetRead;
-
-    /** The audio buffer of the entry the last history step installed, kept for the next copy of
-        the loop: a walk needs one of the same size at every step. Message thread only. */
-    juce::AudioBuffer<float> spareSnapshotAudio;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopEngine)
 };

@@ -15,7 +15,7 @@ bool LoopEngine::saveLoopFile (const juce::File& chosen)
 
     try
     {
-        const auto document = LoopFileFormat::createDocument (loopBuffer, length, sampleRate, undoHistory, redoHistory);
+        const auto document = LoopFileFormat::createDocument (loopBuffer, length, sampleRate, history.getUndo(), history.getRedo());
         return LoopFileFormat::writeDocument (*document, file);
     }
     catch (const std::exception&)

@@ -8,7 +8,6 @@
 namespace
 {
     constexpr int loopSamples = 1000;
-    constexpr uint64_t byteCap = uint64_t { 1 } << 32;
 
     /** An engine at 4,000 Hz in blocks of 64 (fade 64, shortest take 200, capacity 240,000). */
     class LoopEngineOperations : public testing::Test
@@ -384,9 +383,9 @@ TEST_F (LoopEngineOperations, UndoWhileOverdubbingEndsTheOverdubAndKeepsItForRed
 TEST_F (LoopEngineOperations, WalksOnAnEmptyHistoryTouchNothing)
 {
     playWithOneUndoEntry();
-    probe.undoHistory().clear();
+    probe.history().clear();
     engine.startOverdub();
-    probe.undoHistory().clear();
+    probe.history().clear();
     const int changes = engine.status().changeCount;
 
     EXPECT_FALSE (engine.undo());
@@ -502,8 +501,8 @@ TEST_F (LoopEngineOperations, ASnapshotCopiesTheLoopsChannelsAndLength)
 {
     ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
 
-    EXPECT_FALSE (probe.pushSnapshot (probe.redoHistory(), 0, false));
-    EXPECT_TRUE (probe.pushSnapshot (probe.redoHistory(), 600, false));
+    EXPECT_FALSE (probe.pushSnapshot (LoopHistory::redoList, 0, false));
+    EXPECT_TRUE (probe.pushSnapshot (LoopHistory::redoList, 600, false));
 
     ASSERT_EQ (engine.getRedoHistory().size(), 1u);
     const auto& entry = engine.getRedoHistory()[0];
@@ -544,7 +543,7 @@ TEST_F (LoopEngineOperations, ASnapshotThatCannotBeAllocatedDropsOldUndoEntriesA
         installTagged (100.0f, tags, {});
         probe.failNextAllocations (expected.failures);
 
-        auto& target = expected.intoRedo ? probe.redoHistory() : probe.undoHistory();
+        const auto target = expected.intoRedo ? LoopHistory::redoList : LoopHistory::undoList;
         EXPECT_EQ (probe.pushSnapshot (target, loopSamples, expected.mayDropOldest), expected.appended);
 
         EXPECT_EQ (tagsOf (engine.getUndoHistory()), expected.undoLeft);
@@ -567,7 +566,7 @@ TEST_F (LoopEngineOperations, AWalkWithoutMemoryForTheCurrentLoopEndsTheOverdubA
         installTagged (0.0f, { 1.0f, 2.0f }, { 3.0f });
         engine.play();
         engine.startOverdub();  // empties redo; put it back
-        probe.redoHistory().push_back (taggedSnapshot (3.0f, loopSamples));
+        probe.history().push (LoopHistory::redoList, taggedSnapshot (3.0f, loopSamples));
         const int changes = engine.status().changeCount;
         probe.failNextAllocations (3);
 
@@ -593,81 +592,6 @@ TEST_F (LoopEngineOperations, AnOverdubStartsEvenWhenItsUndoEntryCannotBeMade)
     EXPECT_EQ (engine.status().state, LoopEngine::overdubbing);
     EXPECT_EQ (engine.getUndoHistory().size(), 1u);
     EXPECT_EQ (engine.status().changeCount, changes + 1);
-}
-
-//==============================================================================
-TEST_F (LoopEngineOperations, TheHistoryByteCapHoldsAtItsBoundary)
-{
-    // The overdub's own entry is 2 × 1,000 × 4 bytes; two stand-in entries bring the total to
-    // exactly the cap, or four bytes over it.
-    constexpr int twoChannelSamples = 1 << 28;                                        // 2 GiB
-    constexpr int64_t remaining = (int64_t) byteCap - 8000 - 8 * (int64_t) twoChannelSamples;
-    static_assert (remaining % 4 == 0);
-
-    for (const int extraSamples : { 0, 1 })
-    {
-        SCOPED_TRACE (extraSamples);
-        ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
-        engine.play();
-        probe.undoHistory().push_back (claimedSnapshot (1, (int) (remaining / 4) + extraSamples));
-        probe.undoHistory().push_back (claimedSnapshot (2, twoChannelSamples));
-
-        engine.startOverdub();
-
-        ASSERT_EQ (engine.getUndoHistory().size(), extraSamples == 0 ? 3u : 2u);
-        EXPECT_EQ (engine.getUndoHistory().front().length, extraSamples == 0 ? (int) (remaining / 4) : twoChannelSamples);
-        EXPECT_EQ (engine.getUndoHistory().back().length, loopSamples);
-    }
-}
-
-TEST_F (LoopEngineOperations, TheCapNeverTakesTheNewestUndoEntryNorAnyRedoEntry)
-{
-    ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
-
-    for (int i = 0; i < 3; ++i)
-        probe.undoHistory().push_back (claimedSnapshot (2, 1 << 30));  // 8 GiB each
-
-    probe.redoHistory().push_back (claimedSnapshot (2, 1 << 30));
-    probe.trimHistory();
-
-    EXPECT_EQ (engine.getUndoHistory().size(), 1u);
-    EXPECT_EQ (engine.getRedoHistory().size(), 1u);
-}
-
-TEST (LoopEngineByteCap, TheTwoHundredAndThirdMinuteOfHistoryDropsTheOldest)
-{
-    EngineRig rig (44100.0, 512);
-    auto& engine = rig.engine;
-    auto& probe = rig.probe;
-    const int minute = engine.status().capacity;
-    ASSERT_EQ ((uint64_t) minute * 8, 21168000u);
-    ASSERT_TRUE (engine.setLoop (makeEngineBuffer (2, minute, [] (int, int) { return 0.25f; }), minute));
-    engine.play();
-
-    for (int i = 0; i < 202; ++i)
-        probe.undoHistory().push_back (claimedSnapshot (2, minute));
-
-    probe.undoHistory().front().length = minute - 1;  // marks the oldest
-    engine.startOverdub();
-
-    EXPECT_EQ (engine.getUndoHistory().size(), 202u);
-    EXPECT_EQ (engine.getUndoHistory().front().length, minute);
-    EXPECT_EQ (engine.getUndoHistory().back().audio.getNumSamples(), minute);
-}
-
-TEST_F (LoopEngineOperations, AnOverdubDropsTheRedoEntriesBeforeTheCapCountsThem)
-{
-    ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
-    engine.play();
-    probe.undoHistory().push_back (taggedSnapshot (1.0f, loopSamples));
-    probe.undoHistory().push_back (taggedSnapshot (2.0f, loopSamples));
-    probe.redoHistory().push_back (claimedSnapshot (2, 1 << 29));  // 4 GiB about to be discarded
-
-    engine.startOverdub();
-
-    EXPECT_TRUE (engine.getRedoHistory().empty());
-    EXPECT_EQ (engine.getUndoHistory().size(), 3u);
-    EXPECT_EQ (tagsOf (engine.getUndoHistory())[0], 1.0f);
 }
 
 //==============================================================================
