@@ -122,18 +122,8 @@ void LoopEngine::abandonPreparation() noexcept
     blockSize = 0;
     prepared = false;
 
-    loopLength.store (0);
-    recordPosition.store (0);
-    playPosition.store (0);
-    pendingLoopLength = 0;
-    startBlended = false;
-    echoStop.reset();
-
     history.clear();
-    finishRequested.store (false);
-    resetRequested.store (false);
-    state.store (idle);
-    changeCount.fetch_add (1);
+    resetTake (idle, TakeReset::now);
 }
 
 void LoopEngine::allocationCheckpoint()
@@ -143,4 +133,27 @@ void LoopEngine::allocationCheckpoint()
         --simulatedAllocationFailures;
         throw std::bad_alloc();
     }
+}
+
+void LoopEngine::resetTake (State nextState, TakeReset how, int length, bool isStartBlended) noexcept
+{
+    if (how == TakeReset::now)
+        resetTakeFields (length, isStartBlended);
+
+    // The reset request goes before the state: a chunk that sees the new state has always seen
+    // its reset too (see processChunk).
+    finishRequested.store (false);
+    resetRequested.store (how == TakeReset::byAudioThread);
+    state.store (nextState);
+    changeCount.fetch_add (1);
+}
+
+void LoopEngine::resetTakeFields (int length, bool isStartBlended) noexcept
+{
+    loopLength.store (length);
+    recordPosition.store (length);
+    playPosition.store (0);
+    pendingLoopLength = 0;
+    startBlended = isStartBlended;
+    echoStop.reset();
 }

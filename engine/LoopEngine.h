@@ -117,9 +117,20 @@ public:
 private:
     friend struct LoopEngineTestProbe;
 
+    /** Who resets a new take's own fields (its length, positions, seam and Echo Stop): the audio
+        thread at its next chunk, while it may be running the take, or the caller at once, when
+        the audio thread is known to be out of the way. */
+    enum class TakeReset
+    {
+        byAudioThread,
+        now
+    };
+
     void prepareBuffers (double newSampleRate, int newBlockSize);
     void abandonPreparation() noexcept;
     void allocationCheckpoint();
+    void resetTake (State nextState, TakeReset how, int length = 0, bool isStartBlended = false) noexcept;
+    void resetTakeFields (int length, bool isStartBlended) noexcept;
 
     void processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples);
     void consumeResetRequest() noexcept;

@@ -124,15 +124,8 @@ void LoopEngine::processChunk (float* const* channels, int numChannels, const fl
 
 void LoopEngine::consumeResetRequest() noexcept
 {
-    if (! resetRequested.exchange (false))
-        return;
-
-    loopLength.store (0);
-    recordPosition.store (0);
-    playPosition.store (0);
-    echoStop.reset();
-    pendingLoopLength = 0;
-    startBlended = false;
+    if (resetRequested.exchange (false))
+        resetTakeFields (0, false);
 }
 
 void LoopEngine::outputLiveSignal (float* const* channels, int numChannels, const float* const* pad,

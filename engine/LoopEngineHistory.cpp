@@ -4,10 +4,7 @@
 void LoopEngine::startRecording()
 {
     history.clear();
-    finishRequested.store (false);
-    resetRequested.store (true);
-    state.store (recording);
-    changeCount.fetch_add (1);
+    resetTake (recording, TakeReset::byAudioThread);
 }
 
 void LoopEngine::play()
@@ -106,10 +103,7 @@ void LoopEngine::stop()
 void LoopEngine::clear()
 {
     history.clear();
-    finishRequested.store (false);
-    resetRequested.store (true);
-    state.store (idle);
-    changeCount.fetch_add (1);
+    resetTake (idle, TakeReset::byAudioThread);
 }
 
 //==============================================================================
@@ -249,17 +243,7 @@ void LoopEngine::installLoop (const juce::AudioBuffer<float>& source, int length
         loopBuffer.copyFrom (c, 0, source, juce::jmin (c, source.getNumChannels() - 1), 0, length);
 
     history.replace (std::move (undo), std::move (redo));
-
-    loopLength.store (length);
-    playPosition.store (0);
-    recordPosition.store (length);
-    echoStop.reset();
-    startBlended = isStartBlended;
-    pendingLoopLength = 0;
-    finishRequested.store (false);
-    resetRequested.store (false);
-    state.store (idle);
-    changeCount.fetch_add (1);
+    resetTake (idle, TakeReset::now, length, isStartBlended);
 }
 
 bool LoopEngine::setLoop (const juce::AudioBuffer<float>& source, int length)
