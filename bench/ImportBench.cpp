@@ -1,6 +1,7 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
+#include "engine/LoopFiles.h"
 #include "engine/PadBank.h"
 
 #include <condition_variable>
@@ -73,7 +74,7 @@ void runImportBench (const BenchOptions& options)
         bool imported = true;
 
         const auto result = compareSideBySide (rounds,
-            [&] { return timeOnce ([&] { imported = engine.importAudioFile (file) && imported; }); },
+            [&] { return timeOnce ([&] { imported = LoopFiles::importAudioFile (engine, file) && imported; }); },
             [&] { return timeDecodeAlone (file); });
 
         if (! imported || engine.status().loopLength != (int) benchSampleRate * seconds)

@@ -1,6 +1,8 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
+#include "engine/LoopFiles.h"
+
 namespace
 {
     constexpr int undoEntries = 7;
@@ -75,7 +77,7 @@ void runLoopFileBench (const BenchOptions& options)
     const int rounds = options.shortMode ? 1 : 3;
 
     const auto save = compareSideBySide (rounds,
-        [&] { return timeWithPeak ([&] { saved = engine.saveLoopFile (loopFile) && saved; }, savePeak, savePeakKnown); },
+        [&] { return timeWithPeak ([&] { saved = LoopFiles::saveLoopFile (engine, loopFile) && saved; }, savePeak, savePeakKnown); },
         [&] {
             return timeOnce ([&] {
                 for (size_t i = 0; i < loops.size(); ++i)
@@ -92,7 +94,7 @@ void runLoopFileBench (const BenchOptions& options)
     const double fileMegabytes = (double) loopFile.getSize() / megabyte;
 
     const auto load = compareSideBySide (rounds,
-        [&] { return timeWithPeak ([&] { loaded = engine.loadLoopFile (loopFile) && loaded; }, loadPeak, loadPeakKnown); },
+        [&] { return timeWithPeak ([&] { loaded = LoopFiles::loadLoopFile (engine, loopFile) && loaded; }, loadPeak, loadPeakKnown); },
         [&] {
             return timeOnce ([&] {
                 for (size_t i = 0; i < loops.size(); ++i)
@@ -148,5 +150,5 @@ bool writeDemoLoopFile (const juce::File& file, double seconds)
     auto loop = makeNoise (2, length, 5);
     loop.applyGain (0.2f);
 
-    return engine.setLoop (loop, length) && engine.saveLoopFile (file);
+    return engine.setLoop (loop, length) && LoopFiles::saveLoopFile (engine, file);
 }

@@ -2,11 +2,11 @@
 
 #include "EchoStop.h"
 #include "HistorySnapshot.h"
+#include "LoadedLoop.h"
 #include "LoopHistory.h"
 #include "LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <cstdint>
@@ -104,15 +104,12 @@ public:
     int redoAll();
     void installLoop (const juce::AudioBuffer<float>& source, int length, bool isStartBlended,
                       std::vector<HistorySnapshot> undo, std::vector<HistorySnapshot> redo);
+    /** A loop read from a file, with its histories. */
+    void installLoop (LoadedLoop&& loop, bool isStartBlended);
     bool setLoop (const juce::AudioBuffer<float>& source, int length);
     void stopAndWait();
     void waitForAudioBlock (double timeoutMs);
     void setMaxLoopSeconds (double seconds);
-
-    // ---- files (message thread) --------------------------------------------------------------
-    bool importAudioFile (const juce::File& file);
-    bool saveLoopFile (const juce::File& file);
-    bool loadLoopFile (const juce::File& file);
 
 private:
     friend struct LoopEngineTestProbe;

@@ -246,6 +246,11 @@ void LoopEngine::installLoop (const juce::AudioBuffer<float>& source, int length
     resetTake (idle, TakeReset::now, length, isStartBlended);
 }
 
+void LoopEngine::installLoop (LoadedLoop&& loop, bool isStartBlended)
+{
+    installLoop (loop.audio, loop.length, isStartBlended, std::move (loop.undo), std::move (loop.redo));
+}
+
 bool LoopEngine::setLoop (const juce::AudioBuffer<float>& source, int length)
 {
     if (length < minLoopLength || length > capacity
