@@ -6,6 +6,8 @@
     blocks itself, on the same thread, would otherwise sit out every time-out. */
 inline void makeWaitsReturnAtOnce (LoopEngine& engine)
 {
-    engine.clock.sleep = [] (int) {};
-    engine.clock.millisecondsHiRes = [t = 0.0]() mutable { return t += 1000.0; };
+    LoopEngine::Clock clock;
+    clock.sleep = [] (int) {};
+    clock.millisecondsHiRes = [t = 0.0]() mutable { return t += 1000.0; };
+    engine.setClock (std::move (clock));
 }

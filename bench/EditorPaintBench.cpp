@@ -62,7 +62,7 @@ void runEditorPaintBench (const BenchOptions& options)
             });
         });
 
-    if (processor.getEngine().state.load() != LoopEngine::playing)
+    if (processor.getEngine().status().state != LoopEngine::playing)
         Report::error ("the loop stopped playing while the editor painted");
 
     Report::figure ("editor.paint800.time", result.subject * 1e3, "ms/frame");

@@ -9,9 +9,14 @@ void runHistoryBench (const BenchOptions& options)
     LoopEngine engine;
     engine.prepare (benchSampleRate, 512);
 
-    const int length = engine.capacity;
-    if (! engine.setLoop (makeNoise (2, length, 11), length)
-        || ! engine.pushSnapshot (engine.undoHistory, length, false))
+    // A full loop and one undo entry: the overdub that made it ended at once.
+    const int length = engine.status().capacity;
+    const bool loopSet = engine.setLoop (makeNoise (2, length, 11), length);
+    engine.play();
+    engine.startOverdub();
+    engine.switchOverdubToPlay();
+
+    if (! loopSet || engine.status().undoSize != 1)
     {
         Report::error ("could not set up a full loop with one undo entry");
         return;
@@ -35,7 +40,7 @@ void runHistoryBench (const BenchOptions& options)
         },
         copyLoop);
 
-    if (! walked || engine.undoHistory.size() != 1 || ! engine.redoHistory.empty())
+    if (! walked || engine.status().undoSize != 1 || engine.status().redoSize != 0)
         Report::error ("the history walk did not step back and forth");
 
     const double undo = median (undoTimes), redo = median (redoTimes);

@@ -1,6 +1,7 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
+#include "engine/LoopFiles.h"
 #include "engine/PadBank.h"
 
 #include <condition_variable>
@@ -73,10 +74,10 @@ void runImportBench (const BenchOptions& options)
         bool imported = true;
 
         const auto result = compareSideBySide (rounds,
-            [&] { return timeOnce ([&] { imported = engine.importAudioFile (file) && imported; }); },
+            [&] { return timeOnce ([&] { imported = LoopFiles::importAudioFile (engine, file) && imported; }); },
             [&] { return timeDecodeAlone (file); });
 
-        if (! imported || engine.loopLength.load() != (int) benchSampleRate * seconds)
+        if (! imported || engine.status().loopLength != (int) benchSampleRate * seconds)
         {
             Report::error ("importAudioFile did not make the file a loop at 48 kHz");
         }

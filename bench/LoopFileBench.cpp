@@ -1,6 +1,8 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
+#include "engine/LoopFiles.h"
+
 namespace
 {
     constexpr int undoEntries = 7;
@@ -20,9 +22,9 @@ namespace
 
     std::vector<LoopAudio> allLoops (const LoopEngine& engine)
     {
-        std::vector<LoopAudio> loops { { &engine.loopBuffer, engine.loopLength.load() } };
+        std::vector<LoopAudio> loops { { &engine.getLoopBuffer(), engine.status().loopLength } };
 
-        for (const auto* history : { &engine.undoHistory, &engine.redoHistory })
+        for (const auto* history : { &engine.getUndoHistory(), &engine.getRedoHistory() })
             for (const auto& entry : *history)
                 loops.push_back ({ &entry.audio, entry.length });
 
@@ -51,13 +53,15 @@ void runLoopFileBench (const BenchOptions& options)
     makeWaitsReturnAtOnce (engine);
 
     const int length = (int) benchSampleRate * seconds;
-    engine.setLoop (makeNoise (2, length, 21), length);
+    std::vector<HistorySnapshot> undo, redo;
 
     for (int i = 0; i < undoEntries; ++i)
-        engine.undoHistory.push_back (noiseSnapshot (length, 30 + i));
+        undo.push_back (noiseSnapshot (length, 30 + i));
 
     for (int i = 0; i < redoEntries; ++i)
-        engine.redoHistory.push_back (noiseSnapshot (length, 40 + i));
+        redo.push_back (noiseSnapshot (length, 40 + i));
+
+    engine.installLoop (makeNoise (2, length, 21), length, true, std::move (undo), std::move (redo));
 
     const auto loops = allLoops (engine);
     double audioBytes = 0.0;
@@ -73,7 +77,7 @@ void runLoopFileBench (const BenchOptions& options)
     const int rounds = options.shortMode ? 1 : 3;
 
     const auto save = compareSideBySide (rounds,
-        [&] { return timeWithPeak ([&] { saved = engine.saveLoopFile (loopFile) && saved; }, savePeak, savePeakKnown); },
+        [&] { return timeWithPeak ([&] { saved = LoopFiles::saveLoopFile (engine, loopFile) && saved; }, savePeak, savePeakKnown); },
         [&] {
             return timeOnce ([&] {
                 for (size_t i = 0; i < loops.size(); ++i)
@@ -90,7 +94,7 @@ void runLoopFileBench (const BenchOptions& options)
     const double fileMegabytes = (double) loopFile.getSize() / megabyte;
 
     const auto load = compareSideBySide (rounds,
-        [&] { return timeWithPeak ([&] { loaded = engine.loadLoopFile (loopFile) && loaded; }, loadPeak, loadPeakKnown); },
+        [&] { return timeWithPeak ([&] { loaded = LoopFiles::loadLoopFile (engine, loopFile) && loaded; }, loadPeak, loadPeakKnown); },
         [&] {
             return timeOnce ([&] {
                 for (size_t i = 0; i < loops.size(); ++i)
@@ -104,8 +108,10 @@ void runLoopFileBench (const BenchOptions& options)
     if (! wavOk)
         Report::error ("the WAV reference could not write or read its files");
 
-    if (! loaded || engine.loopLength.load() != length
-        || (int) engine.undoHistory.size() != undoEntries || (int) engine.redoHistory.size() != redoEntries)
+    const auto status = engine.status();
+
+    if (! loaded || status.loopLength != length
+        || (int) status.undoSize != undoEntries || (int) status.redoSize != redoEntries)
         Report::error ("the loop file did not load back with its loop and ten history entries");
 
     const double audioMegabytes = audioBytes / megabyte;
@@ -139,9 +145,10 @@ bool writeDemoLoopFile (const juce::File& file, double seconds)
     engine.prepare (benchSampleRate, 512);
     makeWaitsReturnAtOnce (engine);
 
-    const int length = juce::jlimit (engine.minLoopLength, engine.capacity, (int) (benchSampleRate * seconds));
+    const auto status = engine.status();
+    const int length = juce::jlimit (status.minLoopLength, status.capacity, (int) (benchSampleRate * seconds));
     auto loop = makeNoise (2, length, 5);
     loop.applyGain (0.2f);
 
-    return engine.setLoop (loop, length) && engine.saveLoopFile (file);
+    return engine.setLoop (loop, length) && LoopFiles::saveLoopFile (engine, file);
 }

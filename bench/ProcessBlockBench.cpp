@@ -64,17 +64,18 @@ namespace
         void enter (LoopEngine::State wanted, int frames)
         {
             auto& engine = processor.getEngine();
-            const int current = engine.state.load();
+            const auto status = engine.status();
+            const int current = status.state;
 
             switch (wanted)
             {
                 case LoopEngine::idle:
-                    if (current != LoopEngine::idle || engine.loopLength.load() > 0)
+                    if (current != LoopEngine::idle || status.loopLength > 0)
                         engine.clear();
                     break;
 
                 case LoopEngine::recording:
-                    if (current != LoopEngine::recording || engine.recordPosition.load() + 2 * frames > engine.capacity)
+                    if (current != LoopEngine::recording || status.recordPosition + 2 * frames > status.capacity)
                         engine.startRecording();
                     break;
 
@@ -89,10 +90,11 @@ namespace
                 case LoopEngine::overdubbing:
                     if (current != LoopEngine::overdubbing)
                     {
-                        ensureFullLoop();
+                        // A fresh loop every time, so that the undo entries of earlier overdubs
+                        // don't pile up: only the overdub itself is measured.
+                        installFullLoop();
                         engine.play();
                         engine.startOverdub();
-                        engine.undoHistory.clear();  // only the overdub itself is measured
                     }
                     break;
 
@@ -111,7 +113,7 @@ namespace
             if (pads)
                 topUpVoices();
 
-            if (engine.state.load() != wanted)
+            if (engine.status().state != wanted)
                 Report::error ("the engine did not enter state " + juce::String ((int) wanted));
         }
 
@@ -129,11 +131,18 @@ namespace
     private:
         void ensureFullLoop()
         {
+            const auto status = processor.getEngine().status();
+
+            if (status.loopLength != status.capacity || status.state == LoopEngine::recording)
+                installFullLoop();
+        }
+
+        void installFullLoop()
+        {
             auto& engine = processor.getEngine();
 
-            if (engine.loopLength.load() != engine.capacity || engine.state.load() == LoopEngine::recording)
-                if (! engine.setLoop (loop, engine.capacity))
-                    Report::error ("setLoop refused a full loop");
+            if (! engine.setLoop (loop, engine.status().capacity))
+                Report::error ("setLoop refused a full loop");
         }
 
         void loadPads (const ScratchFolder& scratch)
@@ -272,7 +281,7 @@ namespace
 void runProcessBlockBench (const BenchOptions& options)
 {
     ScratchFolder scratch;
-    const int capacity = (int) (benchSampleRate * 60.0);
+    const int capacity = (int) (benchSampleRate * LooperLimits::maxLoopSeconds);
     const auto loop = makeNoise (2, capacity, 3);
     CopyFloor floor ((size_t) capacity * 2 * sizeof (float));
 

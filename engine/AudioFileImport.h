@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoadedLoop.h"
+#include "LooperLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,7 +11,7 @@
 namespace AudioFileImport
 {
     /** Files longer than this, at their own rate, are no loop; the editor offers the slicer. */
-    constexpr double maxSeconds = 60.001;
+    constexpr double maxSeconds = LooperLimits::maxLoopSeconds + LooperLimits::importToleranceSeconds;
 
     /** The file read whole, converted to the target's rate, its first channel pair mapped onto
         the target's channels and its end bent toward its start; histories empty. Nothing when

@@ -1,5 +1,6 @@
 #include "KestovanAudioProcessor.h"
 
+#include "LooperLimits.h"
 #include "PadMidiCode.h"
 
 namespace
@@ -194,7 +195,7 @@ KestovanAudioProcessor::StateListener* KestovanAudioProcessor::getStateListener(
 
 void KestovanAudioProcessor::updateEngineLimits()
 {
-    engine.setMaxLoopSeconds (60.0);
+    engine.setMaxLoopSeconds (LooperLimits::maxLoopSeconds);
     engine.setEchoStopActive (isEchoStopEnabled());
 }
 

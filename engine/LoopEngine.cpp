@@ -15,10 +15,14 @@ LoopEngine::Status LoopEngine::status() const noexcept
     s.playPosition = playPosition.load();
     s.sampleRate = sampleRate;
     s.capacity = capacity;
+    s.maxLoopLength = maxLoopLength.load();
+    s.minLoopLength = minLoopLength;
     s.fadeLength = fadeLength;
+    s.blockSize = blockSize;
+    s.prepared = prepared;
     s.changeCount = changeCount.load();
-    s.undoSize = undoHistory.size();
-    s.redoSize = redoHistory.size();
+    s.undoSize = history.size (LoopHistory::undoList);
+    s.redoSize = history.size (LoopHistory::redoList);
     return s;
 }
 
@@ -38,15 +42,15 @@ void LoopEngine::prepare (double newSampleRate, int newBlockSize)
 
 void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
 {
-    const double rate = newSampleRate > 0 ? newSampleRate : 44100.0;
-    const int newFadeLength = newSampleRate > 0 ? juce::jlimit (64, 2048, (int) (rate * 0.01)) : 441;
-    const int newCapacity = (int) (rate * 60.0);
+    const double rate = newSampleRate > 0 ? newSampleRate : LooperLimits::fallbackSampleRate;
+    const int newFadeLength = juce::jlimit (64, 2048, (int) (rate * 0.01));
+    const int newCapacity = (int) (rate * LooperLimits::maxLoopSeconds);
 
     // A host that reports the same rate with a little jitter keeps the loop. Sixty seconds of a
     // rate a fraction of a hertz off can be a few samples longer, so the loop keeps the geometry
     // it was built with instead of losing the take over them.
     const bool loopSurvives = prepared
-                              && std::abs (rate - sampleRate) < 0.5
+                              && std::abs (rate - sampleRate) < LooperLimits::sampleRateTolerance
                               && newFadeLength == fadeLength
                               && loopBuffer.getNumSamples() == capacity + fadeLength;
 
@@ -78,14 +82,6 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
         // The audio thread writes the loop through raw pointers and never touches the buffer's
         // clear flag, which the message thread's copies consult; it stays "holding data".
         loopBuffer.setNotClear();
-
-        if (echoSource.getNumChannels() != 2 || echoSource.getNumSamples() != capacity)
-        {
-            echoSource = {};
-            allocationCheckpoint();
-            echoSource.setSize (2, capacity, false, true);
-        }
-
         maxLoopLength.store (capacity);
     }
 
@@ -95,39 +91,18 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
     inputLevelRamp.reset (rampSteps);
     inputLevelRamp.setCurrentAndTargetValue (inputLevel.load());
 
-    // The reverb's gain smoothers jump to their targets when the rate is set but glide towards
-    // them when parameters change, so the parameters go first: otherwise the first Echo Stop
-    // lets the dry loop through while the dry gain glides down to 0.
-    juce::Reverb::Parameters echoParameters;
-    echoParameters.roomSize = 0.8f;
-    echoParameters.damping = 0.7f;
-    echoParameters.wetLevel = 0.16f;
-    echoParameters.dryLevel = 0.0f;
-    echoParameters.width = 0.8f;
-    echoParameters.freezeMode = 0.0f;
-    echoReverb.setParameters (echoParameters);
-    echoReverb.setSampleRate (sampleRate);
-    echoReverb.reset();
-
-    if (echoWet.getNumChannels() != 2 || echoWet.getNumSamples() != blockSize)
-        echoWet.setSize (2, blockSize);
-
-    if (echoDry.getNumChannels() != 2 || echoDry.getNumSamples() != blockSize)
-        echoDry.setSize (2, blockSize);
+    echoStop.prepare (sampleRate, blockSize, capacity, [this] { allocationCheckpoint(); });
 
     inputGains.resize ((size_t) blockSize, 1.0f);
     loopGains.resize ((size_t) blockSize, 1.0f);
-    undoHistory.reserve (64);
-    redoHistory.reserve (64);
-
-    echoGainStep = 1.0f / (float) (sampleRate * 0.25);
+    history.reserve (64);
 
     if (loopSurvives)
     {
         if (const int length = loopLength.load(); length > 0)
         {
             playPosition.store (playPosition.load() % length);
-            echoReadPosition %= length;
+            echoStop.wrapReadPosition (length);
         }
     }
     else
@@ -141,28 +116,14 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
 void LoopEngine::abandonPreparation() noexcept
 {
     loopBuffer = {};
-    echoSource = {};
+    echoStop.release();
     capacity = 0;
     maxLoopLength.store (0);
     blockSize = 0;
     prepared = false;
 
-    loopLength.store (0);
-    recordPosition.store (0);
-    playPosition.store (0);
-    pendingLoopLength = 0;
-    startBlended = false;
-    echoGain = 0.0f;
-    echoFadeDone = false;
-    echoReadPosition = 0;
-
-    undoHistory.clear();
-    redoHistory.clear();
-    spareSnapshotAudio = {};
-    finishRequested.store (false);
-    resetRequested.store (false);
-    state.store (idle);
-    changeCount.fetch_add (1);
+    history.clear();
+    resetTake (idle, TakeReset::now);
 }
 
 void LoopEngine::allocationCheckpoint()
@@ -172,4 +133,27 @@ void LoopEngine::allocationCheckpoint()
         --simulatedAllocationFailures;
         throw std::bad_alloc();
     }
+}
+
+void LoopEngine::resetTake (State nextState, TakeReset how, int length, bool isStartBlended) noexcept
+{
+    if (how == TakeReset::now)
+        resetTakeFields (length, isStartBlended);
+
+    // The reset request goes before the state: a chunk that sees the new state has always seen
+    // its reset too (see processChunk).
+    finishRequested.store (false);
+    resetRequested.store (how == TakeReset::byAudioThread);
+    state.store (nextState);
+    changeCount.fetch_add (1);
+}
+
+void LoopEngine::resetTakeFields (int length, bool isStartBlended) noexcept
+{
+    loopLength.store (length);
+    recordPosition.store (length);
+    playPosition.store (0);
+    pendingLoopLength = 0;
+    startBlended = isStartBlended;
+    echoStop.reset();
 }

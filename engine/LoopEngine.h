@@ -1,9 +1,12 @@
 #pragma once
 
+#include "EchoStop.h"
 #include "HistorySnapshot.h"
+#include "LoadedLoop.h"
+#include "LoopHistory.h"
+#include "LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <cstdint>
@@ -15,13 +18,10 @@
     redo history.
 
     The audio thread calls prepare (while no block runs) and process; every other operation runs
-    on the message thread and coordinates with the audio thread only through the atomics below. */
+    on the message thread and coordinates with the audio thread only through the engine's atomics. */
 class LoopEngine
 {
 public:
-    /** The undo and redo histories together hold at most this many bytes of audio. */
-    static constexpr int64_t historyByteCap = int64_t { 1 } << 32;
-
     enum State
     {
         idle = 0,
@@ -32,8 +32,8 @@ public:
     };
 
     /** Where the engine takes its time from: the millisecond clock that stamps every block, the
-        high-resolution clock that times a wait, and the sleep between two looks. Tests replace
-        them so that the waiting rules are decided without sleeping. */
+        high-resolution clock that times a wait, and the sleep between two looks. Tests and the
+        benchmark replace them so that the waiting rules are decided without sleeping. */
     struct Clock
     {
         std::function<uint32_t()> milliseconds = [] { return juce::Time::getMillisecondCounter(); };
@@ -50,9 +50,13 @@ public:
         int loopLength = 0;
         int recordPosition = 0;
         int playPosition = 0;
-        double sampleRate = 44100.0;
+        double sampleRate = LooperLimits::fallbackSampleRate;
         int capacity = 0;
+        int maxLoopLength = 0;  // the longest take, within the capacity
+        int minLoopLength = 0;  // the shortest take
         int fadeLength = 256;
+        int blockSize = 0;      // the longest chunk process works in
+        bool prepared = false;
         int changeCount = 0;
         size_t undoSize = 0;
         size_t redoSize = 0;
@@ -64,10 +68,20 @@ public:
     /** Any thread; the history sizes only on the message thread. */
     Status status() const noexcept;
 
+    /** The loop (capacity plus one fade length of samples, of which the first loopLength are the
+        loop) and the histories, for reading on the message thread. The audio thread writes the
+        loop while it records or overdubs. */
+    const juce::AudioBuffer<float>& getLoopBuffer() const noexcept { return loopBuffer; }
+    const std::vector<HistorySnapshot>& getUndoHistory() const noexcept { return history.getUndo(); }
+    const std::vector<HistorySnapshot>& getRedoHistory() const noexcept { return history.getRedo(); }
+
     float getLoopLevel() const noexcept  { return loopLevel.load(); }
     float getInputLevel() const noexcept { return inputLevel.load(); }
     void setEchoStopActive (bool shouldBeActive) noexcept { echoStopActive.store (shouldBeActive); }
     bool isEchoStopActive() const noexcept { return echoStopActive.load(); }
+
+    /** Before the audio thread starts, or while it does not run. */
+    void setClock (Clock newClock) { clock = std::move (newClock); }
 
     // ---- audio path --------------------------------------------------------------------------
     void prepare (double newSampleRate, int newBlockSize);
@@ -88,73 +102,32 @@ public:
     bool redo();
     int backFive();
     int redoAll();
-    bool pushSnapshot (std::vector<HistorySnapshot>& history, int length, bool mayDropOldest);
-    void restoreSnapshot (const HistorySnapshot& snapshot);
-    void trimHistory();
     void installLoop (const juce::AudioBuffer<float>& source, int length, bool isStartBlended,
                       std::vector<HistorySnapshot> undo, std::vector<HistorySnapshot> redo);
+    /** A loop read from a file, with its histories. */
+    void installLoop (LoadedLoop&& loop, bool isStartBlended);
     bool setLoop (const juce::AudioBuffer<float>& source, int length);
     void stopAndWait();
     void waitForAudioBlock (double timeoutMs);
     void setMaxLoopSeconds (double seconds);
 
-    // ---- files (message thread) --------------------------------------------------------------
-    bool importAudioFile (const juce::File& file);
-    bool saveLoopFile (const juce::File& file);
-    bool loadLoopFile (const juce::File& file);
-
-    // ---- members, in the order the rest of the system relies on ------------------------------
-    std::atomic<int> state { idle };
-    juce::AudioBuffer<float> loopBuffer;
-    std::atomic<int> loopLength { 0 };
-    std::atomic<int> recordPosition { 0 };
-    std::atomic<int> playPosition { 0 };
-    double sampleRate = 44100.0;
-    std::atomic<float> loopLevel { 1.0f };
-    std::atomic<float> inputLevel { 1.0f };
-    std::atomic<bool> echoStopActive { true };
-    std::atomic<bool> resetRequested { false };
-    std::atomic<bool> finishRequested { false };
-    int pendingLoopLength = 0;
-    bool startBlended = false;
-    std::vector<HistorySnapshot> undoHistory;
-    std::vector<HistorySnapshot> redoHistory;
-    int capacity = 0;
-    int minLoopLength = 0;
-    std::atomic<int> maxLoopLength { 0 };
-    juce::Reverb echoReverb;
-    juce::AudioBuffer<float> echoWet;
-    juce::AudioBuffer<float> echoSource;
-    float echoGain = 0.0f;
-    float echoGainStep = 0.0f;
-    bool echoFadeDone = false;
-    int echoReadPosition = 0;
-    int fadeLength = 256;
-    juce::LinearSmoothedValue<float> loopLevelRamp;
-    juce::LinearSmoothedValue<float> inputLevelRamp;
-    juce::AudioBuffer<float> echoDry;
-    std::vector<float> inputGains;
-    std::vector<float> loopGains;
-    int blockSize = 0;
-    bool prepared = false;
-    std::atomic<int64_t> blockCounter { 0 };
-    std::atomic<uint32_t> lastBlockTime { 0 };
-    std::atomic<bool> echoReverbResetRequested { false };
-    std::atomic<int> changeCount { 0 };
-
-    // ---- seams for tests ---------------------------------------------------------------------
-    Clock clock;
-    /** The next this many large allocations (a history snapshot, a buffer sized by prepare)
-        throw std::bad_alloc, since an over-committing system never refuses them for real. */
-    int simulatedAllocationFailures = 0;
-    /** Called on the audio thread between a chunk's look at the state and its look at the reset
-        request, where a message-thread operation may land. */
-    std::function<void()> betweenStateAndResetRead;
-
 private:
+    friend struct LoopEngineTestProbe;
+
+    /** Who resets a new take's own fields (its length, positions, seam and Echo Stop): the audio
+        thread at its next chunk, while it may be running the take, or the caller at once, when
+        the audio thread is known to be out of the way. */
+    enum class TakeReset
+    {
+        byAudioThread,
+        now
+    };
+
     void prepareBuffers (double newSampleRate, int newBlockSize);
     void abandonPreparation() noexcept;
     void allocationCheckpoint();
+    void resetTake (State nextState, TakeReset how, int length = 0, bool isStartBlended = false) noexcept;
+    void resetTakeFields (int length, bool isStartBlended) noexcept;
 
     void processChunk (float* const* channels, int numChannels, const float* const* pad, int numSamples);
     void consumeResetRequest() noexcept;
@@ -169,14 +142,48 @@ private:
     void updateLevelRamps (int numSamples) noexcept;
     float* loopChannel (int channel) const noexcept;
 
-    HistorySnapshot copyOfLoop (int length);
+    bool pushSnapshot (LoopHistory::List list, int length, bool mayDropOldest);
+    void restoreSnapshot (const HistorySnapshot& snapshot);
     void restoreAndKeepBuffer (HistorySnapshot entry);
+    bool stepThroughHistory (LoopHistory::List from, LoopHistory::List to);
 
-    /** The audio buffer of the entry the last history step installed, kept for the next copy of
-        the loop: a walk needs one of the same size at every step. Message thread only. */
-    juce::AudioBuffer<float> spareSnapshotAudio;
-    void dropOldestUndoEntries();
-    bool stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to);
+    std::atomic<int> state { idle };
+    juce::AudioBuffer<float> loopBuffer;
+    std::atomic<int> loopLength { 0 };
+    std::atomic<int> recordPosition { 0 };
+    std::atomic<int> playPosition { 0 };
+    double sampleRate = LooperLimits::fallbackSampleRate;
+    std::atomic<float> loopLevel { 1.0f };
+    std::atomic<float> inputLevel { 1.0f };
+    std::atomic<bool> echoStopActive { true };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> finishRequested { false };
+    int pendingLoopLength = 0;
+    bool startBlended = false;
+    LoopHistory history;
+    int capacity = 0;
+    int minLoopLength = 0;
+    std::atomic<int> maxLoopLength { 0 };
+    EchoStop echoStop;
+    int fadeLength = 256;
+    juce::LinearSmoothedValue<float> loopLevelRamp;
+    juce::LinearSmoothedValue<float> inputLevelRamp;
+    std::vector<float> inputGains;
+    std::vector<float> loopGains;
+    int blockSize = 0;
+    bool prepared = false;
+    std::atomic<int64_t> blockCounter { 0 };
+    std::atomic<uint32_t> lastBlockTime { 0 };
+    std::atomic<int> changeCount { 0 };
+
+    // ---- seams for tests ---------------------------------------------------------------------
+    Clock clock;
+    /** The next this many large allocations (a history snapshot, a buffer sized by prepare)
+        throw std::bad_alloc, since an over-committing system never refuses them for real. */
+    int simulatedAllocationFailures = 0;
+    /** Called on the audio thread between a chunk's look at the state and its look at the reset
+        request, where a message-thread operation may land. */
+    std::function<void()> betweenStateAndResetRead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopEngine)
 };

@@ -124,18 +124,8 @@ void LoopEngine::processChunk (float* const* channels, int numChannels, const fl
 
 void LoopEngine::consumeResetRequest() noexcept
 {
-    if (! resetRequested.exchange (false))
-        return;
-
-    loopLength.store (0);
-    recordPosition.store (0);
-    playPosition.store (0);
-    echoReadPosition = 0;
-    echoGain = 0.0f;
-    echoFadeDone = false;
-    echoReverb.reset();
-    pendingLoopLength = 0;
-    startBlended = false;
+    if (resetRequested.exchange (false))
+        resetTakeFields (0, false);
 }
 
 void LoopEngine::outputLiveSignal (float* const* channels, int numChannels, const float* const* pad,
@@ -340,61 +330,22 @@ void LoopEngine::processEchoStop (float* const* channels, int numChannels, const
         return;
     }
 
-    if (echoReverbResetRequested.exchange (false))
-        echoReverb.reset();
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const float* source = echoSource.getReadPointer (c);
-        float* dry = echoDry.getWritePointer (c);
-        float gain = echoGain;
-
-        for (int k = 0; k < numSamples; ++k)
-        {
-            dry[k] = source[(echoReadPosition + k) % length] * loopGains[(size_t) k] * gain;
-            gain = juce::jmax (0.0f, gain - echoGainStep);
-        }
-    }
-
-    echoGain = juce::jmax (0.0f, echoGain - (float) numSamples * echoGainStep);
-
-    if (echoGain == 0.0f)
-        echoFadeDone = true;
-
-    echoReadPosition = (echoReadPosition + numSamples) % length;
-
-    for (int c = 0; c < numChannels; ++c)
-        echoWet.copyFrom (c, 0, echoDry, c, 0, numSamples);
-
-    if (numChannels >= 2)
-        echoReverb.processStereo (echoWet.getWritePointer (0), echoWet.getWritePointer (1), numSamples);
-    else
-        echoReverb.processMono (echoWet.getWritePointer (0), numSamples);
+    echoStop.render (loopGains.data(), numChannels, numSamples, length);
 
     for (int c = 0; c < numChannels; ++c)
     {
         const float* padChannel = pad != nullptr ? pad[c] : nullptr;
-        const float* wet = echoWet.getReadPointer (c);
+        const float* wet = echoStop.getWet (c);
 
         for (int k = 0; k < numSamples; ++k)
             channels[c][k] = liveSample (channels[c], padChannel, inputGains.data(), k) + wet[k];
     }
 
-    if (echoGain == 0.0f && echoFadeDone)
+    if (echoStop.hasDiedDown (numChannels, numSamples))
     {
-        float peak = 0.0f;
-
-        for (int c = 0; c < numChannels; ++c)
-            peak = juce::jmax (peak, echoWet.getMagnitude (c, 0, numSamples));
-
-        if (peak < 0.001f)
-        {
-            int expected = echoStopping;
-            state.compare_exchange_strong (expected, idle);
-            echoReverb.reset();
-            echoFadeDone = false;
-            echoReadPosition = 0;
-        }
+        int expected = echoStopping;
+        state.compare_exchange_strong (expected, idle);
+        echoStop.finish();
     }
 }
 

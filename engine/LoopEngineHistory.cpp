@@ -1,55 +1,10 @@
 #include "LoopEngine.h"
 
-namespace
-{
-    uint64_t bytesOf (const HistorySnapshot& snapshot) noexcept
-    {
-        return (uint64_t) juce::jmax (0, snapshot.audio.getNumChannels())
-               * (uint64_t) juce::jmax (0, snapshot.length) * sizeof (float);
-    }
-
-    /** Makes room for more entries up front, so that moving entries in afterwards cannot fail
-        half-way through a walk. */
-    bool reserveRoom (std::vector<HistorySnapshot>& history, size_t extraEntries)
-    {
-        try
-        {
-            history.reserve (history.size() + extraEntries);
-            return true;
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-    }
-
-    HistorySnapshot takeNewest (std::vector<HistorySnapshot>& history) noexcept
-    {
-        HistorySnapshot newest = std::move (history.back());
-        history.pop_back();
-        return newest;
-    }
-
-    /** Reads the loop while the audio thread may still play or overdub it: the copy takes what is
-        there at the moment of the stop. A function of its own, so that the race checker can be
-        told about this read alone. */
-    void copyLoopForEchoStop (juce::AudioBuffer<float>& echoSource, const juce::AudioBuffer<float>& loop, int length)
-    {
-        for (int c = 0; c < juce::jmin (loop.getNumChannels(), echoSource.getNumChannels()); ++c)
-            echoSource.copyFrom (c, 0, loop, c, 0, length);
-    }
-}
-
 //==============================================================================
 void LoopEngine::startRecording()
 {
-    undoHistory.clear();
-    redoHistory.clear();
-    spareSnapshotAudio = {};
-    finishRequested.store (false);
-    resetRequested.store (true);
-    state.store (recording);
-    changeCount.fetch_add (1);
+    history.clear();
+    resetTake (recording, TakeReset::byAudioThread);
 }
 
 void LoopEngine::play()
@@ -84,11 +39,11 @@ void LoopEngine::startOverdub()
 
     // The redo entries are discarded by the overdub anyway; dropping them first keeps them from
     // counting against the byte cap and costing undo entries.
-    redoHistory.clear();
+    history.clearRedo();
 
     // The overdub goes ahead even without its undo entry.
-    pushSnapshot (undoHistory, length, true);
-    trimHistory();
+    pushSnapshot (LoopHistory::undoList, length, true);
+    history.trimHistory();
 
     state.store (overdubbing);
     changeCount.fetch_add (1);
@@ -140,42 +95,31 @@ void LoopEngine::stop()
         return;
     }
 
-    // The echo fields belong to the audio thread; they are written before the state hands them
-    // over.
-    copyLoopForEchoStop (echoSource, loopBuffer, length);
-
-    echoGain = 1.0f;
-    echoFadeDone = false;
-    echoReadPosition = playPosition.load() % length;
-    echoReverbResetRequested.store (true);
+    // Echo Stop belongs to the audio thread; it is started before the state hands it over.
+    echoStop.start (loopBuffer, length, playPosition.load());
     state.store (echoStopping);
 }
 
 void LoopEngine::clear()
 {
-    undoHistory.clear();
-    redoHistory.clear();
-    spareSnapshotAudio = {};
-    finishRequested.store (false);
-    resetRequested.store (true);
-    state.store (idle);
-    changeCount.fetch_add (1);
+    history.clear();
+    resetTake (idle, TakeReset::byAudioThread);
 }
 
 //==============================================================================
 bool LoopEngine::undo()
 {
-    return stepThroughHistory (undoHistory, redoHistory);
+    return stepThroughHistory (LoopHistory::undoList, LoopHistory::redoList);
 }
 
 bool LoopEngine::redo()
 {
-    return stepThroughHistory (redoHistory, undoHistory);
+    return stepThroughHistory (LoopHistory::redoList, LoopHistory::undoList);
 }
 
-bool LoopEngine::stepThroughHistory (std::vector<HistorySnapshot>& from, std::vector<HistorySnapshot>& to)
+bool LoopEngine::stepThroughHistory (LoopHistory::List from, LoopHistory::List to)
 {
-    if (from.empty())
+    if (history.isEmpty (from))
         return false;
 
     endOverdub();
@@ -183,55 +127,55 @@ bool LoopEngine::stepThroughHistory (std::vector<HistorySnapshot>& from, std::ve
     if (! pushSnapshot (to, loopLength.load(), false))
         return false;
 
-    restoreAndKeepBuffer (takeNewest (from));
+    restoreAndKeepBuffer (history.takeNewest (from));
     changeCount.fetch_add (1);
     return true;
 }
 
 int LoopEngine::backFive()
 {
-    if (undoHistory.empty())
+    if (history.isEmpty (LoopHistory::undoList))
         return 0;
 
     endOverdub();
 
-    const int steps = (int) juce::jmin ((size_t) 5, undoHistory.size());
+    const int steps = (int) juce::jmin ((size_t) 5, history.size (LoopHistory::undoList));
 
-    if (! reserveRoom (redoHistory, (size_t) steps) || ! pushSnapshot (redoHistory, loopLength.load(), false))
+    if (! history.reserveRoom (LoopHistory::redoList, (size_t) steps)
+        || ! pushSnapshot (LoopHistory::redoList, loopLength.load(), false))
         return 0;
 
     // The skipped states go onto the redo history newest first, so that REDO steps forward
     // through them one at a time.
-    for (int i = 1; i < steps; ++i)
-        redoHistory.push_back (takeNewest (undoHistory));
+    history.moveNewest (LoopHistory::undoList, LoopHistory::redoList, (size_t) steps - 1);
 
-    restoreAndKeepBuffer (takeNewest (undoHistory));
+    restoreAndKeepBuffer (history.takeNewest (LoopHistory::undoList));
     changeCount.fetch_add (1);
     return steps;
 }
 
 int LoopEngine::redoAll()
 {
-    if (redoHistory.empty())
+    if (history.isEmpty (LoopHistory::redoList))
         return 0;
 
     endOverdub();
 
-    const size_t steps = redoHistory.size();
+    const size_t steps = history.size (LoopHistory::redoList);
 
-    if (! reserveRoom (undoHistory, steps + 1) || ! pushSnapshot (undoHistory, loopLength.load(), false))
+    if (! history.reserveRoom (LoopHistory::undoList, steps + 1)
+        || ! pushSnapshot (LoopHistory::undoList, loopLength.load(), false))
         return 0;
 
-    while (redoHistory.size() > 1)
-        undoHistory.push_back (takeNewest (redoHistory));
+    history.moveNewest (LoopHistory::redoList, LoopHistory::undoList, steps - 1);
 
-    restoreAndKeepBuffer (takeNewest (redoHistory));
+    restoreAndKeepBuffer (history.takeNewest (LoopHistory::redoList));
     changeCount.fetch_add (1);
     return (int) steps;
 }
 
 //==============================================================================
-bool LoopEngine::pushSnapshot (std::vector<HistorySnapshot>& history, int length, bool mayDropOldest)
+bool LoopEngine::pushSnapshot (LoopHistory::List list, int length, bool mayDropOldest)
 {
     if (length <= 0)
         return false;
@@ -242,58 +186,27 @@ bool LoopEngine::pushSnapshot (std::vector<HistorySnapshot>& history, int length
     {
         try
         {
-            history.push_back (copyOfLoop (length));
+            allocationCheckpoint();
+            history.push (list, history.copyOfLoop (loopBuffer, length));
             return true;
         }
         catch (const std::bad_alloc&)
         {
             // Old undo entries make room, whichever history the copy was meant for.
-            if (attempt == attempts || ! mayDropOldest || undoHistory.size() < 2)
+            if (attempt == attempts || ! mayDropOldest || history.size (LoopHistory::undoList) < 2)
                 return false;
 
-            dropOldestUndoEntries();
+            history.dropOldestUndoEntries();
         }
     }
 
     return false;
 }
 
-HistorySnapshot LoopEngine::copyOfLoop (int length)
-{
-    allocationCheckpoint();
-
-    HistorySnapshot snapshot;
-
-    // A fresh buffer of a whole loop costs the system more to hand out, page by page, than the
-    // copy itself; the one the last step let go of is reused when it has the size needed.
-    if (spareSnapshotAudio.getNumChannels() == loopBuffer.getNumChannels() && spareSnapshotAudio.getNumSamples() == length)
-    {
-        snapshot.audio = std::move (spareSnapshotAudio);
-        spareSnapshotAudio = {};
-    }
-    else
-    {
-        spareSnapshotAudio = {};  // before the new buffer, so that the two never coexist
-        snapshot.audio.setSize (loopBuffer.getNumChannels(), length);
-    }
-
-    for (int c = 0; c < loopBuffer.getNumChannels(); ++c)
-        snapshot.audio.copyFrom (c, 0, loopBuffer, c, 0, length);
-
-    snapshot.length = length;
-    return snapshot;
-}
-
 void LoopEngine::restoreAndKeepBuffer (HistorySnapshot entry)
 {
     restoreSnapshot (entry);
-    spareSnapshotAudio = std::move (entry.audio);
-}
-
-void LoopEngine::dropOldestUndoEntries()
-{
-    const auto count = juce::jmax ((size_t) 1, undoHistory.size() / 4);
-    undoHistory.erase (undoHistory.begin(), undoHistory.begin() + (std::ptrdiff_t) count);
+    history.keepAsSpare (std::move (entry.audio));
 }
 
 void LoopEngine::restoreSnapshot (const HistorySnapshot& snapshot)
@@ -309,27 +222,6 @@ void LoopEngine::restoreSnapshot (const HistorySnapshot& snapshot)
 
     if (playPosition.load() >= length)
         playPosition.store (0);
-}
-
-void LoopEngine::trimHistory()
-{
-    uint64_t total = 0;
-
-    for (const auto& snapshot : undoHistory)
-        total += bytesOf (snapshot);
-
-    for (const auto& snapshot : redoHistory)
-        total += bytesOf (snapshot);
-
-    if (total <= (uint64_t) historyByteCap)
-        return;
-
-    size_t dropped = 0;
-
-    while (undoHistory.size() - dropped > 1 && total > (uint64_t) historyByteCap)
-        total -= bytesOf (undoHistory[dropped++]);
-
-    undoHistory.erase (undoHistory.begin(), undoHistory.begin() + (std::ptrdiff_t) dropped);
 }
 
 //==============================================================================
@@ -350,23 +242,13 @@ void LoopEngine::installLoop (const juce::AudioBuffer<float>& source, int length
     for (int c = 0; c < loopBuffer.getNumChannels(); ++c)
         loopBuffer.copyFrom (c, 0, source, juce::jmin (c, source.getNumChannels() - 1), 0, length);
 
-    undoHistory = std::move (undo);
-    redoHistory = std::move (redo);
-    spareSnapshotAudio = {};
+    history.replace (std::move (undo), std::move (redo));
+    resetTake (idle, TakeReset::now, length, isStartBlended);
+}
 
-    loopLength.store (length);
-    playPosition.store (0);
-    recordPosition.store (length);
-    echoReadPosition = 0;
-    echoGain = 0.0f;
-    echoFadeDone = false;
-    echoReverbResetRequested.store (true);
-    startBlended = isStartBlended;
-    pendingLoopLength = 0;
-    finishRequested.store (false);
-    resetRequested.store (false);
-    state.store (idle);
-    changeCount.fetch_add (1);
+void LoopEngine::installLoop (LoadedLoop&& loop, bool isStartBlended)
+{
+    installLoop (loop.audio, loop.length, isStartBlended, std::move (loop.undo), std::move (loop.redo));
 }
 
 bool LoopEngine::setLoop (const juce::AudioBuffer<float>& source, int length)

@@ -1,6 +1,7 @@
 #include "LoopFileFormat.h"
 
 #include "AudioFileReading.h"
+#include "LoopHistory.h"
 #include "RateConversion.h"
 #include "SafeXmlText.h"
 
@@ -275,30 +276,14 @@ namespace
             return (juce::int64) target.numChannels * block.outLength * (juce::int64) sizeof (float);
         }
 
-        /** As the live history trims itself: the oldest undo entries go first and the newest stays;
-            then, since a file may hold more than the live history ever does, the redo entries
-            furthest from the loop, and last the newest undo entry. */
+        /** Leaves out the entries beyond the history cap, in the order a file being read takes. */
         void applyHistoryCap (std::vector<Block>& undo, std::vector<Block>& redo) const
         {
-            juce::int64 sum = 0;
+            const auto trim = LoopHistory::planTrim (undo, redo, [this] (const Block& block) { return bytesOf (block); },
+                                                     0, historyCap, LoopHistory::TrimOrder::fileBeingRead);
 
-            for (auto* blocks : { &undo, &redo })
-                for (auto& block : *blocks)
-                    sum += bytesOf (block);
-
-            size_t undoDropped = 0, redoDropped = 0;
-
-            while (sum > historyCap && undo.size() - undoDropped > 1)
-                sum -= bytesOf (undo[undoDropped++]);
-
-            while (sum > historyCap && redoDropped < redo.size())
-                sum -= bytesOf (redo[redoDropped++]);
-
-            if (sum > historyCap && undoDropped < undo.size())
-                undoDropped = undo.size();
-
-            undo.erase (undo.begin(), undo.begin() + (std::ptrdiff_t) undoDropped);
-            redo.erase (redo.begin(), redo.begin() + (std::ptrdiff_t) redoDropped);
+            undo.erase (undo.begin(), undo.begin() + (std::ptrdiff_t) trim.undo);
+            redo.erase (redo.begin(), redo.begin() + (std::ptrdiff_t) trim.redo);
         }
 
         /** The block's first two channels, deinterleaved and converted to the target's rate; a
@@ -711,19 +696,9 @@ std::unique_ptr<juce::XmlElement> LoopFileFormat::createDocument (const juce::Au
         return itemOverhead + encodedLength ((juce::int64) juce::jmax (0, entry.length) * numChannels * (juce::int64) sizeof (float));
     };
 
-    auto total = documentOverhead + encodedLength ((juce::int64) loopLength * numChannels * (juce::int64) sizeof (float));
-
-    for (auto* history : { &undo, &redo })
-        for (auto& entry : *history)
-            total += textOf (entry);
-
-    size_t firstUndo = 0, firstRedo = 0;
-
-    while (total > maxTextBytes && firstUndo < undo.size())
-        total -= textOf (undo[firstUndo++]);
-
-    while (total > maxTextBytes && firstRedo < redo.size())
-        total -= textOf (redo[firstRedo++]);
+    const auto loopText = documentOverhead + encodedLength ((juce::int64) loopLength * numChannels * (juce::int64) sizeof (float));
+    const auto trim = LoopHistory::planTrim (undo, redo, textOf, loopText, maxTextBytes, LoopHistory::TrimOrder::fileBeingWritten);
+    const auto firstUndo = trim.undo, firstRedo = trim.redo;
 
     auto root = std::make_unique<juce::XmlElement> ("WisetapeFile");
     root->setAttribute ("version", writtenVersion);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LoadedLoop.h"
-#include "LoopEngine.h"
+#include "LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,9 +25,6 @@ namespace LoopFileFormat
         and parser count in int. Saving leaves out old history entries to stay within it. */
     constexpr juce::int64 maxFileBytes = std::numeric_limits<int>::max();
 
-    /** The live history's byte cap, applied to the entries of a file while it is read. */
-    constexpr juce::int64 historyByteCap = LoopEngine::historyByteCap;
-
     /** Elements nest three deep in a loop file; deeper text is refused before parsing. */
     constexpr int maxElementDepth = 16;
 
@@ -44,7 +41,8 @@ namespace LoopFileFormat
 
     /** The document for a loop of `loopLength` samples of every channel of `loop` and the two
         histories. When the text would pass maxTextBytes, the oldest undo entries are left out,
-        then the redo entries furthest from the loop; the loop itself is always written. */
+        then the redo entries furthest from the loop (LoopHistory::TrimOrder::fileBeingWritten);
+        the loop itself is always written. */
     std::unique_ptr<juce::XmlElement> createDocument (const juce::AudioBuffer<float>& loop, int loopLength, double sampleRate,
                                                       const std::vector<HistorySnapshot>& undo,
                                                       const std::vector<HistorySnapshot>& redo,
@@ -62,8 +60,8 @@ namespace LoopFileFormat
 
     /** A loop file's bytes (freed once they are parsed) read as a loop for `target`: checked, converted to the target's rate
         and smoothed. Nothing when the file is refused. History entries beyond `historyCap` bytes
-        at the target's rate are left out, oldest undo entries first. Throws std::bad_alloc when
-        memory runs out. */
+        at the target's rate are left out, oldest undo entries first
+        (LoopHistory::TrimOrder::fileBeingRead). Throws std::bad_alloc when memory runs out. */
     std::optional<LoadedLoop> read (juce::MemoryBlock bytes, const LoopTarget& target,
-                                    juce::int64 historyCap = historyByteCap);
+                                    juce::int64 historyCap = LooperLimits::historyByteCap);
 }

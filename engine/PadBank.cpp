@@ -1,13 +1,13 @@
 #include "PadBank.h"
 
 #include "AudioFileReading.h"
+#include "LooperLimits.h"
 
 #include <cmath>
 #include <new>
 
 namespace
 {
-    constexpr double rateTolerance = 0.5;
     constexpr double levelRampSeconds = 0.02;
     constexpr int initialLevelGains = 512;
     constexpr int minRetriggerFade = 16;
@@ -205,7 +205,7 @@ void PadBank::prepare (double newSampleRate, int blockSize)
 {
     levelGains.resize ((size_t) juce::jmax (1, blockSize), 1.0f);
 
-    const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    const double rate = newSampleRate > 0.0 ? newSampleRate : LooperLimits::fallbackSampleRate;
     levelRamp.reset (rate, levelRampSeconds);
     levelRamp.setCurrentAndTargetValue (padsLevel.load());
     retriggerFade = juce::jmax (minRetriggerFade, juce::roundToInt (rate * 2.0 / 1000.0));
@@ -223,7 +223,7 @@ void PadBank::prepare (double newSampleRate, int blockSize)
 void PadBank::rebuildSamples (double newSampleRate)
 {
     const juce::ScopedLock sl (lock);
-    const bool changed = std::abs (sampleRate.load() - newSampleRate) > rateTolerance;
+    const bool changed = std::abs (sampleRate.load() - newSampleRate) > LooperLimits::sampleRateTolerance;
     sampleRate.store (newSampleRate);
 
     for (int pad = 0; pad < numPads; ++pad)

@@ -1,6 +1,7 @@
 #include "PadLoadJob.h"
 
 #include "AudioFileReading.h"
+#include "LooperLimits.h"
 #include "PadBank.h"
 #include "PadInfo.h"
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-    constexpr double maxPadSeconds = 60.0;
+    constexpr double maxPadSeconds = LooperLimits::maxLoopSeconds;
 
     /** A relative path (or one written on another system, such as "C:\..") would be resolved
         against the working directory, which is not the file the user chose. */

@@ -15,6 +15,6 @@ struct PadSample
 };
 
 /** Builds the playable form of a decoded file at the engine rate, resampling when the rates differ
-    by more than 0.5 Hz; a mono source plays on both sides. Null when there is nothing to build.
-    Throws std::bad_alloc when the buffer cannot be had. */
+    by more than LooperLimits::sampleRateTolerance; a mono source plays on both sides. Null when
+    there is nothing to build. Throws std::bad_alloc when the buffer cannot be had. */
 std::unique_ptr<PadSample> makePadSample (const PadSource& source, double sampleRate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LooperLimits.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** One pad's decoded file at the file's own rate: its first one or two channels. Kept so that a
@@ -7,5 +9,5 @@
 struct PadSource
 {
     juce::AudioBuffer<float> audio;
-    double sampleRate = 44100.0;
+    double sampleRate = LooperLimits::fallbackSampleRate;
 };

@@ -1,9 +1,11 @@
 #include "RateConversion.h"
 
+#include "LooperLimits.h"
+
 RateConversion::RateConversion (double source, double engineRate) noexcept
     : sourceRate (source),
       targetRate (engineRate > 0.0 ? engineRate : source),
-      resampling (std::abs (source - targetRate) > 0.5)
+      resampling (std::abs (source - targetRate) > LooperLimits::sampleRateTolerance)
 {
 }
 

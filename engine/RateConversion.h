@@ -3,7 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** The change of sample rate from a source (an audio or loop file) to the engine. Rates closer
-    than half a hertz count as equal, so the audio is then copied rather than resampled. */
+    than LooperLimits::sampleRateTolerance count as equal, so the audio is then copied rather than
+    resampled. */
 class RateConversion
 {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LooperLimits.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -48,7 +50,7 @@ struct SliceSource
 
     juce::AudioBuffer<float> audio;
     int numSamples = 0;
-    double sampleRate = 44100.0;
+    double sampleRate = LooperLimits::fallbackSampleRate;
     juce::String name;
     juce::String path;
     bool wraps = false;

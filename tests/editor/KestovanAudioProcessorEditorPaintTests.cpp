@@ -1,4 +1,5 @@
 #include "fixtures/EditorHarness.h"
+#include "fixtures/LoopEngineTestProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,11 @@ namespace
     /** A loop of 44,100 samples playing at the given fraction of its length. */
     void playAt (EditorHarness& harness, double fraction)
     {
-        auto& engine = harness.processor.getEngine();
-        engine.loopLength.store (44100);
-        engine.playPosition.store ((int) (fraction * 44100.0));
-        engine.resetRequested.store (false);
-        engine.state.store (LoopEngine::playing);
+        LoopEngineTestProbe probe (harness.processor.getEngine());
+        probe.setLoopLength (44100);
+        probe.setPlayPosition ((int) (fraction * 44100.0));
+        probe.setResetRequested (false);
+        probe.setState (LoopEngine::playing);
     }
 
     /** A pixel well inside the dot that no corner mark covers. */
@@ -44,13 +45,13 @@ TEST (FaceplateDrawing, StateAndClearLightsFollowTheEngine)
 
     for (const auto& c : cases)
     {
-        harness.processor.getEngine().state.store (c.state);
+        LoopEngineTestProbe (harness.processor.getEngine()).setState (c.state);
         const auto image = harness.snapshot();
         EXPECT_EQ (argbAt (image, stateLed), c.stateColour) << c.state;
         EXPECT_EQ (argbAt (image, clearLed), c.clearColour) << c.state;
     }
 
-    harness.processor.getEngine().state.store (LoopEngine::echoStopping);
+    LoopEngineTestProbe (harness.processor.getEngine()).setState (LoopEngine::echoStopping);
     const auto image = harness.snapshot();
     const auto socket = EditorHarness::faceplatePicture().getPixelAt (stateLed.x, stateLed.y);
     EXPECT_LE (colourDistance (image.getPixelAt (stateLed.x, stateLed.y), socket.overlaidWith (juce::Colour (0x800000FF))), 12);
@@ -84,7 +85,7 @@ TEST (FaceplateDrawing, DrawsTheFaceplateOverTheBackground)
 TEST (FaceplateDrawing, PositionDisplayIsAbsentWithoutALoopToShow)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.getEngine();
+    LoopEngineTestProbe probe (harness.processor.getEngine());
     const auto picture = EditorHarness::faceplatePicture();
     const auto empty = picture.getPixelAt (topRightMidpoint.x, topRightMidpoint.y).getARGB();
 
@@ -95,10 +96,10 @@ TEST (FaceplateDrawing, PositionDisplayIsAbsentWithoutALoopToShow)
 
     for (const auto& c : cases)
     {
-        engine.state.store (c.state);
-        engine.loopLength.store (c.length);
-        engine.playPosition.store (5512);
-        engine.resetRequested.store (c.reset);
+        probe.setState (c.state);
+        probe.setLoopLength (c.length);
+        probe.setPlayPosition (5512);
+        probe.setResetRequested (c.reset);
         EXPECT_EQ (argbAt (harness.snapshot(), topRightMidpoint), empty) << c.state << " " << c.length << " " << c.reset;
     }
 }
@@ -119,19 +120,20 @@ TEST (FaceplateDrawing, PositionDotGoesRoundTheDiamond)
 
     // A take sweeps the diamond once over the longest loop.
     auto& engine = harness.processor.getEngine();
-    engine.state.store (LoopEngine::recording);
-    engine.loopLength.store (0);
-    engine.recordPosition.store (engine.capacity / 8);
+    LoopEngineTestProbe probe (engine);
+    probe.setState (LoopEngine::recording);
+    probe.setLoopLength (0);
+    probe.setRecordPosition (engine.status().capacity / 8);
     EXPECT_EQ (argbAt (harness.snapshot(), topRightMidpoint), red);
 }
 
 TEST (FaceplateDrawing, RecordingWithNoRoomPutsTheDotOnTheTop)
 {
     EditorHarness harness;
-    auto& engine = harness.processor.getEngine();
-    engine.state.store (LoopEngine::recording);
-    engine.recordPosition.store (1000);
-    engine.capacity = 0;
+    LoopEngineTestProbe probe (harness.processor.getEngine());
+    probe.setState (LoopEngine::recording);
+    probe.setRecordPosition (1000);
+    probe.setCapacity (0);
 
     harness.clock.advance (1000);
     EXPECT_EQ (argbAt (harness.snapshot(), insideDot (topVertex)), white) << "the top is a corner: it flashes";

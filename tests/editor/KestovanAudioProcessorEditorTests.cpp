@@ -125,8 +125,8 @@ TEST (KestovanAudioProcessorEditor, KnobsActOnTheEngineAndTheSwitchOnEchoStop)
     harness.knob (1).setValue (0.75, juce::sendNotificationSync);
     harness.knob (2).setValue (0.5, juce::sendNotificationSync);
 
-    EXPECT_FLOAT_EQ (engine.loopLevel.load(), 0.25f);
-    EXPECT_FLOAT_EQ (engine.inputLevel.load(), 0.75f);
+    EXPECT_FLOAT_EQ (engine.getLoopLevel(), 0.25f);
+    EXPECT_FLOAT_EQ (engine.getInputLevel(), 0.75f);
     EXPECT_FLOAT_EQ (harness.processor.getBrightness(), 0.5f);
 
     auto& toggle = harness.echoStopToggle();
@@ -135,7 +135,7 @@ TEST (KestovanAudioProcessorEditor, KnobsActOnTheEngineAndTheSwitchOnEchoStop)
     toggle.onClick();
 
     EXPECT_FALSE (harness.processor.isEchoStopEnabled());
-    EXPECT_FALSE (engine.echoStopActive.load());
+    EXPECT_FALSE (engine.isEchoStopActive());
 }
 
 TEST (KestovanAudioProcessorEditor, WritesStoredLevelsBackLimitedAndSteppedOnceItIsUp)
@@ -147,16 +147,16 @@ TEST (KestovanAudioProcessorEditor, WritesStoredLevelsBackLimitedAndSteppedOnceI
     {
         EditorHarness harness ([&c] (KestovanAudioProcessor& p)
         {
-            p.getEngine().loopLevel.store (c.stored);
-            p.getEngine().inputLevel.store (c.stored);
+            p.getEngine().setLoopLevel (c.stored);
+            p.getEngine().setInputLevel (c.stored);
         });
 
-        EXPECT_FLOAT_EQ (harness.processor.getEngine().loopLevel.load(), c.stored) << "nothing is written synchronously";
+        EXPECT_FLOAT_EQ (harness.processor.getEngine().getLoopLevel(), c.stored) << "nothing is written synchronously";
 
         EditorHarness::deliverPostedMessages();
 
-        EXPECT_FLOAT_EQ (harness.processor.getEngine().loopLevel.load(), c.written) << c.stored;
-        EXPECT_FLOAT_EQ (harness.processor.getEngine().inputLevel.load(), c.written) << c.stored;
+        EXPECT_FLOAT_EQ (harness.processor.getEngine().getLoopLevel(), c.written) << c.stored;
+        EXPECT_FLOAT_EQ (harness.processor.getEngine().getInputLevel(), c.written) << c.stored;
     }
 }
 
@@ -178,8 +178,8 @@ TEST (KestovanAudioProcessorEditor, ValuesThatAreNotNumbersNeverReachTheKnobs)
 
     EditorHarness harness ([&] (KestovanAudioProcessor& p)
     {
-        p.getEngine().loopLevel.store (nan);
-        p.getEngine().inputLevel.store (infinity);
+        p.getEngine().setLoopLevel (nan);
+        p.getEngine().setInputLevel (infinity);
         p.setBrightness (nan);
     });
 
@@ -187,13 +187,13 @@ TEST (KestovanAudioProcessorEditor, ValuesThatAreNotNumbersNeverReachTheKnobs)
         EXPECT_TRUE (std::isfinite (harness.knob (i).getValue())) << i;
 
     EditorHarness::deliverPostedMessages();
-    EXPECT_FLOAT_EQ (harness.processor.getEngine().loopLevel.load(), 1.0f);
-    EXPECT_FLOAT_EQ (harness.processor.getEngine().inputLevel.load(), 1.0f);
+    EXPECT_FLOAT_EQ (harness.processor.getEngine().getLoopLevel(), 1.0f);
+    EXPECT_FLOAT_EQ (harness.processor.getEngine().getInputLevel(), 1.0f);
 
     // The same through a restored state on the open window.
     harness.knob (0).setValue (0.4, juce::dontSendNotification);
-    harness.processor.getEngine().loopLevel.store (nan);
-    harness.processor.getEngine().inputLevel.store (-infinity);
+    harness.processor.getEngine().setLoopLevel (nan);
+    harness.processor.getEngine().setInputLevel (-infinity);
     harness.processor.setBrightness (infinity);
     harness.editor().refreshFromState();
 
@@ -221,8 +221,8 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     p.setBinding (TransportButton::undo, { 60, 2, false, 0, 65 });
     p.setBinding (TransportButton::stop, { 7, 1, true, 0, 0 });   // flag without the mode
     p.setBinding (TransportButton::clear, { 20, 3, false, 1, 0 }); // mode without the flag
-    p.getEngine().loopLevel.store (1.5f);
-    p.getEngine().inputLevel.store (0.25f);
+    p.getEngine().setLoopLevel (1.5f);
+    p.getEngine().setInputLevel (0.25f);
     p.setEchoStopEnabled (false);
     p.setBrightness (1.7f);
 
@@ -243,7 +243,7 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     EXPECT_FALSE (harness.echoStopToggle().getToggleState());
 
     EditorHarness::deliverPostedMessages();
-    EXPECT_FLOAT_EQ (p.getEngine().loopLevel.load(), 1.5f) << "the knob shows its end, the engine keeps the level";
+    EXPECT_FLOAT_EQ (p.getEngine().getLoopLevel(), 1.5f) << "the knob shows its end, the engine keeps the level";
     EXPECT_FLOAT_EQ (p.getBrightness(), 1.7f);
 }
 
@@ -268,10 +268,10 @@ TEST (KestovanAudioProcessorEditor, ShowsPlayWhenTheEngineClosesATakeByItself)
     harness.tick();
     ASSERT_EQ (harness.status(), "REC");
 
-    for (int i = 0; i < 40 && harness.processor.getEngine().state.load() == LoopEngine::recording; ++i)
+    for (int i = 0; i < 40 && harness.processor.getEngine().status().state == LoopEngine::recording; ++i)
         harness.runAudio (1);
 
-    ASSERT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::playing);
+    ASSERT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::playing);
     EXPECT_EQ (harness.status(), "REC") << "nothing changes before the timer looks";
 
     harness.tick();
@@ -287,7 +287,7 @@ TEST (KestovanAudioProcessorEditor, LeavesAnyOtherWordWhenATakeClosesByItself)
     harness.tick();
     harness.editor().setStatus ("rec");
 
-    for (int i = 0; i < 40 && harness.processor.getEngine().state.load() == LoopEngine::recording; ++i)
+    for (int i = 0; i < 40 && harness.processor.getEngine().status().state == LoopEngine::recording; ++i)
         harness.runAudio (1);
 
     harness.tick();

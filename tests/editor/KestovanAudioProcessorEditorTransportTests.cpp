@@ -1,4 +1,5 @@
 #include "fixtures/EditorHarness.h"
+#include "fixtures/LoopEngineTestProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace
         harness.runAudio (10);
         harness.click ("REC/PLAY");
         harness.runAudio (blocksBetweenPresses);
-        ASSERT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::playing);
+        ASSERT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::playing);
     }
 
     void overdub (EditorHarness& harness)
@@ -97,7 +98,7 @@ TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
         EditorHarness harness;
         harness.click (c.button);
         EXPECT_EQ (harness.status(), c.word) << c.button;
-        EXPECT_EQ (harness.processor.getEngine().state.load(), (int) LoopEngine::idle) << c.button;
+        EXPECT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::idle) << c.button;
     }
 }
 
@@ -166,12 +167,12 @@ TEST (TransportActions, AnIgnoredRecPlayLeavesTheWordAndTheClearLightAsTheyWere)
 TEST (TransportActions, RecPlayDoesNothingInAnUnknownState)
 {
     EditorHarness harness;
-    harness.processor.getEngine().state.store (9);
+    LoopEngineTestProbe (harness.processor.getEngine()).setState (9);
 
     harness.click ("REC/PLAY");
 
     EXPECT_EQ (harness.status(), "IDLE");
-    EXPECT_EQ (harness.processor.getEngine().state.load(), 9);
+    EXPECT_EQ (harness.processor.getEngine().status().state, 9);
 }
 
 TEST (TransportActions, HoldingStopTimesThePressTheWindowSaw)
@@ -190,7 +191,7 @@ TEST (TransportActions, HoldingStopTimesThePressTheWindowSaw)
         harness.holdStop (c.heldMs);
 
         EXPECT_EQ (harness.status(), c.word) << c.heldMs;
-        EXPECT_EQ (harness.processor.getEngine().undoHistory.empty(), c.cleared) << c.heldMs;
+        EXPECT_EQ (harness.processor.getEngine().getUndoHistory().empty(), c.cleared) << c.heldMs;
         EXPECT_EQ (pixel (harness, clearLedX, clearLedY), c.cleared ? 0xFFFFFFFFu : 0xFF0000FFu) << c.heldMs;
     }
 }
@@ -209,7 +210,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     stop.triggerClick();
     EditorHarness::deliverPostedMessages();
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_FALSE (engine.undoHistory.empty());
+    EXPECT_FALSE (engine.getUndoHistory().empty());
 
     // A left press that was dragged off the button never clicked; its time must not carry over
     // to the next click from the keyboard.
@@ -221,14 +222,14 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     stop.triggerClick();
     EditorHarness::deliverPostedMessages();
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_FALSE (engine.undoHistory.empty());
+    EXPECT_FALSE (engine.getUndoHistory().empty());
 
     // A right press is learning, never a timed press.
     harness.editor().mouseDown (harness.mouseEventOn (stop, juce::ModifierKeys::rightButtonModifier));
     harness.clock.advance (3000);
     stop.onClick();
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_FALSE (engine.undoHistory.empty());
+    EXPECT_FALSE (engine.getUndoHistory().empty());
 }
 
 TEST (TransportActions, PressesElsewhereDoNotTimeStop)

@@ -125,7 +125,7 @@ namespace
             return total;
         }
 
-        int state() const { return processor.getEngine().state.load(); }
+        int state() const { return processor.getEngine().status().state; }
 
         KestovanAudioProcessor processor;
 
@@ -188,7 +188,7 @@ TEST (KestovanAudioProcessorRealtime, ProcessBlockNeverAllocatesFreesOrLocksInAn
     const auto closing = probed.runBlocksUntil (LoopEngine::playing, 16);
     EXPECT_TRUE (closing.none()) << "closing the take: " << closing;
     ASSERT_EQ (probed.state(), LoopEngine::playing);
-    EXPECT_GT (engine.loopLength.load(), 0);
+    EXPECT_GT (engine.status().loopLength, 0);
 
     // Long enough to cross the loop's seam more than once.
     const auto playing = probed.runBlocks (48);

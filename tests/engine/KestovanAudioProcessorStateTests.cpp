@@ -76,8 +76,8 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     for (int i = 0; i < numTransportButtons; ++i)
         source.setBinding ((TransportButton) i, { 20 + i, 1 + i, i % 2 == 1, i % 3 - 1, 65 + i });
 
-    source.getEngine().loopLevel.store (0.75f);
-    source.getEngine().inputLevel.store (1.25f);
+    source.getEngine().setLoopLevel (0.75f);
+    source.getEngine().setInputLevel (1.25f);
     source.setEchoStopEnabled (false);
     source.setBrightness (0.3f);
     source.setPadsToLoop (false);
@@ -99,7 +99,7 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_EQ (saveState (copy), saved);
-    EXPECT_FALSE (copy.getEngine().echoStopActive.load());   // the engine follows the restored switch
+    EXPECT_FALSE (copy.getEngine().isEchoStopActive());   // the engine follows the restored switch
 
     for (int i = 0; i < numTransportButtons; ++i)
     {
@@ -165,7 +165,7 @@ TEST (PluginState, ClampsAndRefusesNonFiniteNumbers)
         KestovanAudioProcessor processor;
         restore (processor, juce::String ("<KestovanState>") + c.element + "</KestovanState>");
 
-        EXPECT_FLOAT_EQ (processor.getEngine().loopLevel.load(), c.loopLevel) << c.element;
+        EXPECT_FLOAT_EQ (processor.getEngine().getLoopLevel(), c.loopLevel) << c.element;
         EXPECT_FLOAT_EQ (processor.getBrightness(), c.brightness) << c.element;
         EXPECT_FLOAT_EQ (processor.getPads().padsLevel.load(), c.padLevel) << c.element;
         EXPECT_DOUBLE_EQ (processor.getSlicerSettings().bpm, c.bpm) << c.element;
@@ -184,7 +184,7 @@ TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
     slicer.bars = 9;
     processor.setSlicerSettings (slicer);
     processor.setPadKeyCode (3, 'x');
-    processor.getEngine().inputLevel.store (0.5f);
+    processor.getEngine().setInputLevel (0.5f);
 
     restore (processor, "<KestovanState><Pads><Pad index=\"1\" key=\"66\"/></Pads></KestovanState>");
 
@@ -193,7 +193,7 @@ TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
     EXPECT_EQ (processor.getSlicerSettings().bars, 9);
     EXPECT_EQ (processor.getPadKeyCode (3), 'x');     // no element for pad 3
     EXPECT_EQ (processor.getPadKeyCode (1), 66);
-    EXPECT_FLOAT_EQ (processor.getEngine().inputLevel.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.getEngine().getInputLevel(), 0.5f);
     EXPECT_TRUE (processor.getPadsToLoop()); // attribute defaults apply inside a present element
 }
 

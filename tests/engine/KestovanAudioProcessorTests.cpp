@@ -1,5 +1,6 @@
 #include "engine/KestovanAudioProcessor.h"
 #include "engine/PadMidiCode.h"
+#include "fixtures/LoopEngineTestProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST (KestovanAudioProcessor, StartsWithDefaultSettings)
     }
 
     EXPECT_TRUE (processor.isEchoStopEnabled());
-    EXPECT_TRUE (processor.getEngine().echoStopActive.load());
+    EXPECT_TRUE (processor.getEngine().isEchoStopActive());
     EXPECT_FLOAT_EQ (processor.getBrightness(), 1.0f);
     EXPECT_TRUE (processor.getPadsToLoop());
     const auto slicer = processor.getSlicerSettings();
@@ -196,7 +197,7 @@ TEST (KestovanAudioProcessor, LeavesAudioUntouchedUntilPrepared)
     processor.processBlock (audio, midi);
 
     EXPECT_TRUE (midi.isEmpty());
-    EXPECT_EQ (processor.getEngine().blockCounter.load(), 0);
+    EXPECT_EQ (LoopEngineTestProbe (processor.getEngine()).blockCount(), 0);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 32; ++i)
@@ -219,10 +220,10 @@ TEST (KestovanAudioProcessor, SplitsHostBlocksIntoPreparedSubBlocks)
         processor.prepareToPlay (44100.0, c.prepared);
         EXPECT_EQ (processor.getPreparedBlockSize(), juce::jmax (1, c.prepared));
 
-        const auto before = processor.getEngine().blockCounter.load();
+        const auto before = LoopEngineTestProbe (processor.getEngine()).blockCount();
         juce::MidiBuffer midi;
         runBlock (processor, midi, c.hostBlock);
-        EXPECT_EQ (processor.getEngine().blockCounter.load() - before, c.expectedChunks) << c.prepared << " " << c.hostBlock;
+        EXPECT_EQ (LoopEngineTestProbe (processor.getEngine()).blockCount() - before, c.expectedChunks) << c.prepared << " " << c.hostBlock;
     }
 }
 
@@ -230,8 +231,8 @@ TEST (KestovanAudioProcessor, LimitsTheEngineToSixtySecondsAndMirrorsEchoStop)
 {
     KestovanAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.getEngine().maxLoopLength.load(), 48000 * 60);
+    EXPECT_EQ (processor.getEngine().status().maxLoopLength, 48000 * 60);
 
     processor.setEchoStopEnabled (false);
-    EXPECT_FALSE (processor.getEngine().echoStopActive.load());
+    EXPECT_FALSE (processor.getEngine().isEchoStopActive());
 }

@@ -30,7 +30,7 @@ namespace
         /** What the unblended loop sounds like at a position: its end fades into its start. */
         float seamed (int channel, int position, int length) const
         {
-            const int fade = engine.fadeLength;
+            const int fade = engine.status().fadeLength;
             const int i = position % length;
             const float sample = engineTestSignal (channel, i);
 
@@ -45,6 +45,7 @@ namespace
         LoopEngine engine;
         FakeEngineClock time;
         EngineFeeder feeder { engine };
+        LoopEngineTestProbe probe { engine };
     };
 
     struct CloseCase
@@ -61,6 +62,7 @@ TEST_F (LoopEngineAudio, ProcessBeforePrepareOrWithoutSamplesLeavesTheAudioAndSt
     LoopEngine unprepared;
     FakeEngineClock unpreparedTime;
     unpreparedTime.attachTo (unprepared);
+    const LoopEngineTestProbe unpreparedProbe (unprepared);
     unpreparedTime.milliseconds = 777;
 
     auto io = makeEngineBuffer (2, 64, engineTestSignal);
@@ -69,13 +71,13 @@ TEST_F (LoopEngineAudio, ProcessBeforePrepareOrWithoutSamplesLeavesTheAudioAndSt
     unprepared.process (empty, nullptr);
 
     EXPECT_EQ (io.getSample (1, 63), engineTestSignal (1, 63));
-    EXPECT_EQ (unprepared.blockCounter.load(), 2);
-    EXPECT_EQ (unprepared.lastBlockTime.load(), 777u);
+    EXPECT_EQ (unpreparedProbe.blockCount(), 2);
+    EXPECT_EQ (unpreparedProbe.lastBlockTime(), 777u);
 }
 
 TEST_F (LoopEngineAudio, IdleMonitorsTheInputAtItsLevelPlusThePads)
 {
-    engine.inputLevel = 0.5f;
+    engine.setInputLevel (0.5f);
     prepare (4000.0, 50);
 
     // A mono pad mix feeds both channels; one that is shorter than the block is left out.
@@ -99,12 +101,12 @@ TEST_F (LoopEngineAudio, RecordsTheTakeInHostBlocksLargerThanTheChunk)
     engine.startRecording();
     feeder.feed (130, 2, 130);  // three chunks of at most 50
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::recording);
-    EXPECT_EQ (engine.loopLength.load(), 130);
-    EXPECT_EQ (engine.recordPosition.load(), 130);
+    EXPECT_EQ (engine.status().state, LoopEngine::recording);
+    EXPECT_EQ (engine.status().loopLength, 130);
+    EXPECT_EQ (engine.status().recordPosition, 130);
 
     for (int k = 0; k < 130; ++k)
-        ASSERT_EQ (engine.loopBuffer.getSample (1, k), engineTestSignal (1, k));
+        ASSERT_EQ (engine.getLoopBuffer().getSample (1, k), engineTestSignal (1, k));
 }
 
 TEST (LoopEngineTake, RecPlayClosesTheTakeAtTheFirstChunkBoundaryPastTheShortestTake)
@@ -122,25 +124,26 @@ TEST (LoopEngineTake, RecPlayClosesTheTakeAtTheFirstChunkBoundaryPastTheShortest
         EngineRig rig (expected.rate, expected.blockSize);
         auto& engine = rig.engine;
         auto& feeder = rig.feeder;
+        auto& probe = rig.probe;
 
         engine.startRecording();
         feeder.feed (expected.pressAfter);
         engine.play();
 
-        while (engine.state.load() == LoopEngine::recording && feeder.fed < 10 * expected.expectedLength)
+        while (engine.status().state == LoopEngine::recording && feeder.fed < 10 * expected.expectedLength)
             feeder.feed (expected.blockSize);
 
-        EXPECT_EQ (engine.state.load(), LoopEngine::playing);
-        EXPECT_EQ (engine.loopLength.load(), expected.expectedLength);
-        EXPECT_FALSE (engine.finishRequested.load());
-        EXPECT_TRUE (engine.startBlended);
-        EXPECT_EQ (engine.recordPosition.load(), expected.expectedLength + engine.fadeLength);
+        EXPECT_EQ (engine.status().state, LoopEngine::playing);
+        EXPECT_EQ (engine.status().loopLength, expected.expectedLength);
+        EXPECT_FALSE (probe.isFinishRequested());
+        EXPECT_TRUE (probe.isStartBlended());
+        EXPECT_EQ (engine.status().recordPosition, expected.expectedLength + engine.status().fadeLength);
     }
 }
 
 TEST_F (LoopEngineAudio, ClosingATakeBlendsItsTailIntoItsStartAndPlaysOnInTheSameChunk)
 {
-    const int changes = engine.changeCount.load();
+    const int changes = engine.status().changeCount;
     engine.startRecording();
     feeder.feed (150);
     engine.play();
@@ -148,16 +151,16 @@ TEST_F (LoopEngineAudio, ClosingATakeBlendsItsTailIntoItsStartAndPlaysOnInTheSam
     // The take closes at 200; its 64-sample tail ends 14 samples into the chunk at 250, and the
     // other 36 samples of that chunk already play the loop from its start.
     feeder.feed (100);
-    EXPECT_EQ (engine.state.load(), LoopEngine::recording);
-    EXPECT_EQ (engine.loopLength.load(), 200);
+    EXPECT_EQ (engine.status().state, LoopEngine::recording);
+    EXPECT_EQ (engine.status().loopLength, 200);
     auto out = feeder.feed (50);
 
-    ASSERT_EQ (engine.state.load(), LoopEngine::playing);
-    EXPECT_EQ (engine.loopLength.load(), 200);
-    EXPECT_EQ (engine.recordPosition.load(), 264);
-    EXPECT_EQ (engine.playPosition.load(), 36);
-    EXPECT_EQ (engine.changeCount.load(), changes + 2);
-    EXPECT_TRUE (engine.startBlended);
+    ASSERT_EQ (engine.status().state, LoopEngine::playing);
+    EXPECT_EQ (engine.status().loopLength, 200);
+    EXPECT_EQ (engine.status().recordPosition, 264);
+    EXPECT_EQ (engine.status().playPosition, 36);
+    EXPECT_EQ (engine.status().changeCount, changes + 2);
+    EXPECT_TRUE (probe.isStartBlended());
 
     for (int c = 0; c < 2; ++c)
     {
@@ -165,27 +168,27 @@ TEST_F (LoopEngineAudio, ClosingATakeBlendsItsTailIntoItsStartAndPlaysOnInTheSam
         {
             const float angle = (float) k / 64.0f * halfPi;
             const float blended = std::cos (angle) * engineTestSignal (c, 200 + k) + std::sin (angle) * engineTestSignal (c, k);
-            ASSERT_FLOAT_EQ (engine.loopBuffer.getSample (c, k), blended) << k;
-            ASSERT_EQ (engine.loopBuffer.getSample (c, 200 + k), engineTestSignal (c, 200 + k));
+            ASSERT_FLOAT_EQ (engine.getLoopBuffer().getSample (c, k), blended) << k;
+            ASSERT_EQ (engine.getLoopBuffer().getSample (c, 200 + k), engineTestSignal (c, 200 + k));
         }
 
         for (int k = 64; k < 200; ++k)
-            ASSERT_EQ (engine.loopBuffer.getSample (c, k), engineTestSignal (c, k));
+            ASSERT_EQ (engine.getLoopBuffer().getSample (c, k), engineTestSignal (c, k));
 
         // The wrap continues the recorded signal: position 0 holds the first tail sample.
-        EXPECT_EQ (engine.loopBuffer.getSample (c, 0), engineTestSignal (c, 200));
+        EXPECT_EQ (engine.getLoopBuffer().getSample (c, 0), engineTestSignal (c, 200));
 
         for (int k = 0; k < 14; ++k)
             ASSERT_EQ (out.getSample (c, k), engineTestSignal (c, 250 + k));
 
         for (int k = 14; k < 50; ++k)
-            ASSERT_EQ (out.getSample (c, k), engine.loopBuffer.getSample (c, k - 14) + engineTestSignal (c, 250 + k));
+            ASSERT_EQ (out.getSample (c, k), engine.getLoopBuffer().getSample (c, k - 14) + engineTestSignal (c, 250 + k));
     }
 
     // A blended loop plays plainly, seam included.
     out = feeder.feed (200);
     for (int k = 0; k < 200; ++k)
-        ASSERT_EQ (out.getSample (0, k), engine.loopBuffer.getSample (0, (36 + k) % 200) + engineTestSignal (0, 300 + k));
+        ASSERT_EQ (out.getSample (0, k), engine.getLoopBuffer().getSample (0, (36 + k) % 200) + engineTestSignal (0, 300 + k));
 }
 
 TEST (LoopEngineTake, ATakeClosesByItselfAtTheLengthLimitWithNoInputDropped)
@@ -204,21 +207,21 @@ TEST (LoopEngineTake, ATakeClosesByItselfAtTheLengthLimitWithNoInputDropped)
         auto& engine = rig.engine;
         auto& feeder = rig.feeder;
         engine.setMaxLoopSeconds (expected.maxSeconds);
-        const int fade = engine.fadeLength;
+        const int fade = engine.status().fadeLength;
 
         engine.startRecording();
 
-        while (engine.state.load() == LoopEngine::recording && feeder.fed < expected.limit + 4 * fade)
+        while (engine.status().state == LoopEngine::recording && feeder.fed < expected.limit + 4 * fade)
             feeder.feed (expected.blockSize);
 
-        ASSERT_EQ (engine.state.load(), LoopEngine::playing);
-        EXPECT_EQ (engine.loopLength.load(), expected.limit);
-        EXPECT_EQ (engine.recordPosition.load(), expected.limit + fade);
-        EXPECT_EQ (engine.playPosition.load(), (feeder.fed - expected.limit - fade) % expected.limit);
+        ASSERT_EQ (engine.status().state, LoopEngine::playing);
+        EXPECT_EQ (engine.status().loopLength, expected.limit);
+        EXPECT_EQ (engine.status().recordPosition, expected.limit + fade);
+        EXPECT_EQ (engine.status().playPosition, (feeder.fed - expected.limit - fade) % expected.limit);
 
         for (int c = 0; c < 2; ++c)
             for (int k = fade; k < expected.limit + fade; ++k)
-                ASSERT_EQ (engine.loopBuffer.getSample (c, k), engineTestSignal (c, k)) << k;
+                ASSERT_EQ (engine.getLoopBuffer().getSample (c, k), engineTestSignal (c, k)) << k;
     }
 }
 
@@ -231,7 +234,7 @@ TEST_F (LoopEngineAudio, AnUnblendedLoopFadesItsEndIntoItsStart)
         for (int k = 0; k < 2000; ++k)
             ASSERT_FLOAT_EQ (out.getSample (c, k), seamed (c, k, 1000) + engineTestSignal (c, k)) << k;
 
-    EXPECT_EQ (engine.playPosition.load(), 0);
+    EXPECT_EQ (engine.status().playPosition, 0);
 }
 
 TEST_F (LoopEngineAudio, ShortOrBlendedLoopsPlayPlainly)
@@ -250,15 +253,15 @@ TEST_F (LoopEngineAudio, ShortOrBlendedLoopsPlayPlainly)
 
 TEST_F (LoopEngineAudio, ATakeStoppedBeforeItClosedPlaysWithTheEndCrossfade)
 {
-    engine.echoStopActive = false;
+    engine.setEchoStopActive (false);
     engine.startRecording();
     feeder.feed (1000);
     engine.stop();
     feeder.feed (50);
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_EQ (engine.loopLength.load(), 1000);
-    EXPECT_FALSE (engine.startBlended);
+    EXPECT_EQ (engine.status().state, LoopEngine::idle);
+    EXPECT_EQ (engine.status().loopLength, 1000);
+    EXPECT_FALSE (probe.isStartBlended());
 
     engine.play();
     const int start = feeder.fed;
@@ -273,7 +276,7 @@ TEST_F (LoopEngineAudio, OverdubAddsTheInputOutsideTheSeamZonesAndPlaysAtTheLoop
     for (const bool blended : { false, true })
     {
         SCOPED_TRACE (blended);
-        engine.loopLevel = 0.5f;
+        engine.setLoopLevel (0.5f);
         prepare (4000.0, 50);
         playLoop (1000, blended);
         engine.startOverdub();
@@ -292,19 +295,19 @@ TEST_F (LoopEngineAudio, OverdubAddsTheInputOutsideTheSeamZonesAndPlaysAtTheLoop
                     // The end fades into the start as it was overdubbed earlier in this cycle.
                     const float angle = (float) (i - 936) / 64.0f * halfPi;
                     const float heard = blended ? loop
-                                                : std::sin (angle) * engine.loopBuffer.getSample (c, i - 936) + std::cos (angle) * loop;
-                    ASSERT_EQ (engine.loopBuffer.getSample (c, i), loop) << i;
+                                                : std::sin (angle) * engine.getLoopBuffer().getSample (c, i - 936) + std::cos (angle) * loop;
+                    ASSERT_EQ (engine.getLoopBuffer().getSample (c, i), loop) << i;
                     ASSERT_FLOAT_EQ (out.getSample (c, i), (heard + live) * 0.5f) << i;
                 }
                 else
                 {
-                    ASSERT_EQ (engine.loopBuffer.getSample (c, i), loop + live) << i;
+                    ASSERT_EQ (engine.getLoopBuffer().getSample (c, i), loop + live) << i;
                     ASSERT_EQ (out.getSample (c, i), (loop + live) * 0.5f) << i;
                 }
             }
 
-        EXPECT_EQ (engine.playPosition.load(), 0);
-        engine.loopLevel = 1.0f;
+        EXPECT_EQ (engine.status().playPosition, 0);
+        engine.setLoopLevel (1.0f);
     }
 }
 
@@ -314,18 +317,18 @@ TEST_F (LoopEngineAudio, AOneChannelHostRecordsAndPlaysTheFirstLoopChannelOnly)
     feeder.feed (300, 1);
     engine.play();
     feeder.feed (200, 1);
-    ASSERT_EQ (engine.state.load(), LoopEngine::playing);
+    ASSERT_EQ (engine.status().state, LoopEngine::playing);
 
     for (int k = 64; k < 300; ++k)
     {
-        ASSERT_EQ (engine.loopBuffer.getSample (0, k), engineTestSignal (0, k));
-        ASSERT_EQ (engine.loopBuffer.getSample (1, k), 0.0f);
+        ASSERT_EQ (engine.getLoopBuffer().getSample (0, k), engineTestSignal (0, k));
+        ASSERT_EQ (engine.getLoopBuffer().getSample (1, k), 0.0f);
     }
 
-    const int position = engine.playPosition.load();
+    const int position = engine.status().playPosition;
     auto out = feeder.feed (100, 1);
     for (int k = 0; k < 100; ++k)
-        ASSERT_EQ (out.getSample (0, k), engine.loopBuffer.getSample (0, (position + k) % 300) + engineTestSignal (0, feeder.fed - 100 + k));
+        ASSERT_EQ (out.getSample (0, k), engine.getLoopBuffer().getSample (0, (position + k) % 300) + engineTestSignal (0, feeder.fed - 100 + k));
 }
 
 TEST_F (LoopEngineAudio, PlayingWithoutALoopFallsBackToIdleWithinOneChunk)
@@ -336,12 +339,12 @@ TEST_F (LoopEngineAudio, PlayingWithoutALoopFallsBackToIdleWithinOneChunk)
         playLoop (1000, true);
         feeder.feed (100);
         engine.clear();
-        engine.state = start;
+        probe.setState (start);
 
         auto out = feeder.feed (50);
 
-        EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-        EXPECT_EQ (engine.loopLength.load(), 0);
+        EXPECT_EQ (engine.status().state, LoopEngine::idle);
+        EXPECT_EQ (engine.status().loopLength, 0);
         EXPECT_EQ (out.getSample (1, 17), engineTestSignal (1, feeder.fed - 50 + 17));
     }
 }
@@ -350,29 +353,29 @@ TEST_F (LoopEngineAudio, ARecPressLandingAsAChunkStartsRecordsFromTheStartOfTheL
 {
     // The old loop filled the capacity, so a take recorded at its stale positions would close
     // at once and turn the new take into playback of the old loop.
-    engine.echoStopActive = false;
+    engine.setEchoStopActive (false);
     engine.startRecording();
-    while (engine.state.load() == LoopEngine::recording)
+    while (engine.status().state == LoopEngine::recording)
         feeder.feed (50);
     engine.stop();
-    ASSERT_EQ (engine.loopLength.load(), engine.capacity);
+    ASSERT_EQ (engine.status().loopLength, engine.status().capacity);
 
     bool pressed = false;
-    engine.betweenStateAndResetRead = [this, &pressed]
+    probe.setBetweenStateAndResetRead ([this, &pressed]
     {
         if (! pressed)
             engine.startRecording();
 
         pressed = true;
-    };
+    });
     feeder.feed (50);
     const int takeStart = feeder.fed;
     feeder.feed (300);
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::recording);
-    EXPECT_EQ (engine.loopLength.load(), 300);
+    EXPECT_EQ (engine.status().state, LoopEngine::recording);
+    EXPECT_EQ (engine.status().loopLength, 300);
     for (int k = 0; k < 300; ++k)
-        ASSERT_EQ (engine.loopBuffer.getSample (0, k), engineTestSignal (0, takeStart + k));
+        ASSERT_EQ (engine.getLoopBuffer().getSample (0, k), engineTestSignal (0, takeStart + k));
 }
 
 TEST_F (LoopEngineAudio, LevelRampsFollowTheKnobsOverTenMilliseconds)
@@ -380,12 +383,12 @@ TEST_F (LoopEngineAudio, LevelRampsFollowTheKnobsOverTenMilliseconds)
     for (const auto& [rate, steps] : { std::pair { 4000.0, 40 }, std::pair { 44100.0, 441 } })
     {
         SCOPED_TRACE (rate);
-        engine.loopLevel = 1.0f;
-        engine.inputLevel = 1.0f;
+        engine.setLoopLevel (1.0f);
+        engine.setInputLevel (1.0f);
         prepare (rate, 16);
 
-        engine.loopLevel = 0.0f;
-        engine.inputLevel = 0.5f;
+        engine.setLoopLevel (0.0f);
+        engine.setInputLevel (0.5f);
 
         // The ramp runs on across chunks; the last chunk's gains hold its final steps.
         for (int done = 0; done < steps - 8; done += 16)
@@ -395,127 +398,13 @@ TEST_F (LoopEngineAudio, LevelRampsFollowTheKnobsOverTenMilliseconds)
             for (int k = 0; k < 16; ++k)
             {
                 const int step = juce::jmin (steps, first + k);
-                ASSERT_NEAR (engine.loopGains[(size_t) k], 1.0f - (float) step / (float) steps, 1.0e-4f);
-                ASSERT_NEAR (engine.inputGains[(size_t) k], 1.0f - 0.5f * (float) step / (float) steps, 1.0e-4f);
+                ASSERT_NEAR (probe.loopGains()[(size_t) k], 1.0f - (float) step / (float) steps, 1.0e-4f);
+                ASSERT_NEAR (probe.inputGains()[(size_t) k], 1.0f - 0.5f * (float) step / (float) steps, 1.0e-4f);
             }
         }
 
         feeder.feed (steps);
-        EXPECT_EQ (engine.loopGains.back(), 0.0f);
-        EXPECT_EQ (engine.inputGains.back(), 0.5f);
+        EXPECT_EQ (probe.loopGains().back(), 0.0f);
+        EXPECT_EQ (probe.inputGains().back(), 0.5f);
     }
-}
-
-TEST_F (LoopEngineAudio, EchoStopSoundsOnlyTheReverbOfTheFadingLoop)
-{
-    // A fresh engine: the reverb's first use must not let the dry loop through.
-    EngineRig rig (44100.0, 256);
-    auto& fresh = rig.engine;
-    auto& freshFeeder = rig.feeder;
-    auto constant = makeEngineBuffer (2, 44100, [] (int, int) { return 0.5f; });
-    ASSERT_TRUE (fresh.setLoop (constant, 44100));
-    fresh.play();
-    freshFeeder.feedSilence (1000);
-    fresh.stop();
-    ASSERT_EQ (fresh.state.load(), LoopEngine::echoStopping);
-    EXPECT_EQ (fresh.echoReadPosition, 1000);
-
-    // Until the shortest comb delay of the reverb has passed, nothing at all sounds.
-    auto out = freshFeeder.feedSilence (512);
-    EXPECT_LT (out.getMagnitude (0, 512), 1.0e-6f);
-    out = freshFeeder.feedSilence (4096);
-    EXPECT_GT (out.getMagnitude (0, 4096), 0.01f);
-}
-
-TEST_F (LoopEngineAudio, EchoStopFadesTheLoopOutOverAQuarterSecondAndEndsWhenTheTailDiesDown)
-{
-    prepare (4000.0, 50);
-    engine.loopLevel = 1.0f;
-    playLoop (1000, true);
-    feeder.feedSilence (300);
-    engine.stop();
-
-    // Echo Stop starts where playback was and copies the loop before the reverb sees it.
-    EXPECT_EQ (engine.echoReadPosition, 300);
-    EXPECT_EQ (engine.echoGain, 1.0f);
-    EXPECT_TRUE (engine.echoReverbResetRequested.load());
-
-    // The faded loop falls linearly to silence within 1,000 samples (250 ms); rounding may
-    // leave a trace of gain for one more chunk.
-    const float step = engine.echoGainStep;
-    int fed = 0;
-
-    while (! engine.echoFadeDone && fed < 2000)
-    {
-        feeder.feedSilence (50);
-        for (int k = 0; k < 50; ++k)
-        {
-            const float gain = juce::jmax (0.0f, 1.0f - (float) (fed + k) * step);
-            ASSERT_NEAR (engine.echoDry.getSample (1, k), engineTestSignal (1, (300 + fed + k) % 1000) * gain, 1.0e-5f) << fed + k;
-        }
-        fed += 50;
-        ASSERT_EQ (engine.state.load(), LoopEngine::echoStopping);
-    }
-
-    EXPECT_LE (fed, 1050);
-    EXPECT_EQ (engine.echoGain, 0.0f);
-
-    // It turns idle with the first chunk whose reverb output peaks below 0.001.
-    float lastPeak = 1.0f;
-    while (engine.state.load() == LoopEngine::echoStopping && fed < 400000)
-    {
-        ASSERT_GE (lastPeak, 0.001f);
-        lastPeak = feeder.feedSilence (50).getMagnitude (0, 50);
-        fed += 50;
-    }
-
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_LT (lastPeak, 0.001f);
-    EXPECT_FALSE (engine.echoFadeDone);
-    EXPECT_EQ (engine.echoReadPosition, 0);
-    EXPECT_EQ (engine.loopLength.load(), 1000);
-    EXPECT_EQ (engine.loopBuffer.getSample (0, 123), engineTestSignal (0, 123));
-}
-
-TEST_F (LoopEngineAudio, EchoStopRingsOverTheLiveInput)
-{
-    playLoop (1000, true);
-    feeder.feed (100);
-    engine.stop();
-    const int start = feeder.fed;
-    auto out = feeder.feed (50);
-
-    for (int k = 0; k < 50; ++k)
-        ASSERT_EQ (out.getSample (0, k), engineTestSignal (0, start + k) + engine.echoWet.getSample (0, k));
-}
-
-TEST_F (LoopEngineAudio, TurningEchoStopOffEndsTheTailAtOnce)
-{
-    playLoop (1000, true);
-    feeder.feed (300);
-    engine.stop();
-    feeder.feed (100);
-
-    engine.echoStopActive = false;
-    const int start = feeder.fed;
-    auto out = feeder.feed (50);
-
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_EQ (engine.playPosition.load(), 0);
-    for (int k = 0; k < 50; ++k)
-        ASSERT_EQ (out.getSample (1, k), engineTestSignal (1, start + k));
-}
-
-TEST_F (LoopEngineAudio, EchoStopOfAMonoHostUsesTheMonoReverb)
-{
-    engine.startRecording();
-    feeder.feed (300, 1);
-    engine.play();
-    feeder.feed (200, 1);
-    engine.stop();
-    ASSERT_EQ (engine.state.load(), LoopEngine::echoStopping);
-
-    auto out = feeder.feedSilence (4000, 1);
-    EXPECT_TRUE (std::isfinite (out.getMagnitude (0, 4000)));
-    EXPECT_GT (out.getMagnitude (0, 4000), 0.001f);
 }

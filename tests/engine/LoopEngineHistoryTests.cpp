@@ -8,7 +8,6 @@
 namespace
 {
     constexpr int loopSamples = 1000;
-    constexpr uint64_t byteCap = uint64_t { 1 } << 32;
 
     /** An engine at 4,000 Hz in blocks of 64 (fade 64, shortest take 200, capacity 240,000). */
     class LoopEngineOperations : public testing::Test
@@ -52,25 +51,25 @@ namespace
             return tags;
         }
 
-        float loopTag() const { return engine.loopBuffer.getSample (1, engine.loopLength.load() - 1); }
+        float loopTag() const { return engine.getLoopBuffer().getSample (1, engine.status().loopLength - 1); }
 
         /** A copy of the loop as it is now. */
         juce::AudioBuffer<float> loopNow() const
         {
-            juce::AudioBuffer<float> copy (2, engine.loopLength.load());
+            juce::AudioBuffer<float> copy (2, engine.status().loopLength);
             for (int c = 0; c < 2; ++c)
-                copy.copyFrom (c, 0, engine.loopBuffer, c, 0, copy.getNumSamples());
+                copy.copyFrom (c, 0, engine.getLoopBuffer(), c, 0, copy.getNumSamples());
             return copy;
         }
 
         bool loopEquals (const juce::AudioBuffer<float>& expected) const
         {
-            if (engine.loopLength.load() != expected.getNumSamples())
+            if (engine.status().loopLength != expected.getNumSamples())
                 return false;
 
             for (int c = 0; c < 2; ++c)
                 for (int k = 0; k < expected.getNumSamples(); ++k)
-                    if (engine.loopBuffer.getSample (c, k) != expected.getSample (c, k))
+                    if (engine.getLoopBuffer().getSample (c, k) != expected.getSample (c, k))
                         return false;
 
             return true;
@@ -80,6 +79,7 @@ namespace
         LoopEngine& engine = rig.engine;
         FakeEngineClock& time = rig.time;
         EngineFeeder& feeder = rig.feeder;
+        LoopEngineTestProbe& probe = rig.probe;
     };
 
     //==========================================================================
@@ -152,7 +152,7 @@ TEST (LoopEngineStateTable, EveryOperationFromEveryState)
           { S::idle, S::idle, S::recording, S::recording, S::playing, S::playing, S::echoStopping }, { 0, 0, 0, 0, 0, 0, 0 } },
         { "stop, Echo Stop on", [] (LoopEngine& e) { e.stop(); },
           { S::idle, S::idle, S::idle, S::echoStopping, S::echoStopping, S::echoStopping, S::echoStopping }, { 0, 0, 0, 0, 0, 0, 0 } },
-        { "stop, Echo Stop off", [] (LoopEngine& e) { e.echoStopActive = false; e.stop(); },
+        { "stop, Echo Stop off", [] (LoopEngine& e) { e.setEchoStopActive (false); e.stop(); },
           { S::idle, S::idle, S::idle, S::idle, S::idle, S::idle, S::echoStopping }, { 0, 0, 0, 0, 0, 0, 0 } },
         { "clear", [] (LoopEngine& e) { e.clear(); },
           { S::idle, S::idle, S::idle, S::idle, S::idle, S::idle, S::idle }, { 1, 1, 1, 1, 1, 1, 1 } },
@@ -177,12 +177,12 @@ TEST (LoopEngineStateTable, EveryOperationFromEveryState)
             SCOPED_TRACE (std::string (row.operation) + " from " + startNames[start]);
             EngineRig rig (4000.0, 64);
             enter (rig, (Start) start);
-            const int changes = rig.engine.changeCount.load();
+            const int changes = rig.engine.status().changeCount;
 
             row.run (rig.engine);
 
-            EXPECT_EQ (rig.engine.state.load(), row.endState[(size_t) start]);
-            EXPECT_EQ (rig.engine.changeCount.load() - changes, row.changes[(size_t) start]);
+            EXPECT_EQ (rig.engine.status().state, row.endState[(size_t) start]);
+            EXPECT_EQ (rig.engine.status().changeCount - changes, row.changes[(size_t) start]);
         }
     }
 }
@@ -194,8 +194,8 @@ TEST (LoopEngineStateTable, RecPlayDuringATakeOnlyAsksForItToClose)
 
     rig.engine.play();
 
-    EXPECT_TRUE (rig.engine.finishRequested.load());
-    EXPECT_EQ (rig.engine.loopLength.load(), 320);
+    EXPECT_TRUE (rig.probe.isFinishRequested());
+    EXPECT_EQ (rig.engine.status().loopLength, 320);
 }
 
 TEST (LoopEngineStateTable, NewTakesAndClearsEmptyTheHistoriesAndAskForAReset)
@@ -204,22 +204,22 @@ TEST (LoopEngineStateTable, NewTakesAndClearsEmptyTheHistoriesAndAskForAReset)
     {
         EngineRig rig (4000.0, 64);
         enter (rig, echoStoppingLoop);
-        rig.engine.finishRequested = true;
+        rig.probe.setFinishRequested (true);
 
         newTake ? rig.engine.startRecording() : rig.engine.clear();
 
-        EXPECT_TRUE (rig.engine.undoHistory.empty());
-        EXPECT_TRUE (rig.engine.redoHistory.empty());
-        EXPECT_TRUE (rig.engine.resetRequested.load());
-        EXPECT_FALSE (rig.engine.finishRequested.load());
+        EXPECT_TRUE (rig.engine.getUndoHistory().empty());
+        EXPECT_TRUE (rig.engine.getRedoHistory().empty());
+        EXPECT_TRUE (rig.engine.status().resetRequested);
+        EXPECT_FALSE (rig.probe.isFinishRequested());
 
         // The audio thread empties the loop at its next chunk; the samples stay in the buffer.
-        const float kept = rig.engine.loopBuffer.getSample (0, 700);
+        const float kept = rig.engine.getLoopBuffer().getSample (0, 700);
         rig.feeder.feed (64);
-        EXPECT_EQ (rig.engine.loopLength.load(), newTake ? 64 : 0);
-        EXPECT_EQ (rig.engine.playPosition.load(), 0);
-        EXPECT_EQ (rig.engine.loopBuffer.getSample (0, 700), kept);
-        EXPECT_EQ (rig.engine.state.load(), newTake ? LoopEngine::recording : LoopEngine::idle);
+        EXPECT_EQ (rig.engine.status().loopLength, newTake ? 64 : 0);
+        EXPECT_EQ (rig.engine.status().playPosition, 0);
+        EXPECT_EQ (rig.engine.getLoopBuffer().getSample (0, 700), kept);
+        EXPECT_EQ (rig.engine.status().state, newTake ? LoopEngine::recording : LoopEngine::idle);
     }
 }
 
@@ -227,73 +227,57 @@ TEST (LoopEngineStateTable, NewTakesAndClearsEmptyTheHistoriesAndAskForAReset)
 TEST_F (LoopEngineOperations, PlayStartsOverFromAStopAndKeepsItsPlaceWhilePlaying)
 {
     playWithOneUndoEntry();
-    ASSERT_EQ (engine.playPosition.load(), 320);
+    ASSERT_EQ (engine.status().playPosition, 320);
 
     engine.play();
-    EXPECT_EQ (engine.playPosition.load(), 320);
+    EXPECT_EQ (engine.status().playPosition, 320);
 
     engine.startOverdub();
     feeder.feed (64);
     engine.play();
-    EXPECT_EQ (engine.state.load(), LoopEngine::playing);
-    EXPECT_EQ (engine.playPosition.load(), 384);
+    EXPECT_EQ (engine.status().state, LoopEngine::playing);
+    EXPECT_EQ (engine.status().playPosition, 384);
 
     engine.stop();
     feeder.feed (64);
-    ASSERT_EQ (engine.state.load(), LoopEngine::echoStopping);
+    ASSERT_EQ (engine.status().state, LoopEngine::echoStopping);
 
     // From Echo Stop the loop starts over and the reverb tail is cut off.
     engine.play();
-    EXPECT_EQ (engine.playPosition.load(), 0);
+    EXPECT_EQ (engine.status().playPosition, 0);
     const int start = feeder.fed;
     auto out = feeder.feed (64);
     for (int k = 0; k < 64; ++k)
-        ASSERT_EQ (out.getSample (0, k), engine.loopBuffer.getSample (0, k) + engineTestSignal (0, start + k));
+        ASSERT_EQ (out.getSample (0, k), engine.getLoopBuffer().getSample (0, k) + engineTestSignal (0, start + k));
 
     // Nothing to play while a reset is pending.
     engine.clear();
     engine.play();
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
+    EXPECT_EQ (engine.status().state, LoopEngine::idle);
 }
 
 TEST_F (LoopEngineOperations, StopWhileIdleRewindsAndStopDuringEchoStopChangesNothing)
 {
     playWithOneUndoEntry();
-    engine.echoStopActive = false;
+    engine.setEchoStopActive (false);
     engine.stop();
-    engine.playPosition = 123;
+    probe.setPlayPosition (123);
     engine.stop();
-    EXPECT_EQ (engine.playPosition.load(), 0);
+    EXPECT_EQ (engine.status().playPosition, 0);
 
-    engine.echoStopActive = true;
+    engine.setEchoStopActive (true);
     engine.play();
     feeder.feed (256);
     engine.stop();
     feeder.feed (64);
-    const float gain = engine.echoGain;
-    const int readPosition = engine.echoReadPosition;
+    const float gain = probe.echoGain();
+    const int readPosition = probe.echoReadPosition();
 
     engine.stop();
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::echoStopping);
-    EXPECT_EQ (engine.echoGain, gain);
-    EXPECT_EQ (engine.echoReadPosition, readPosition);
-}
-
-TEST_F (LoopEngineOperations, StopCopiesTheLoopForEchoStopAndRingsItOutFromThePlayPosition)
-{
-    playWithOneUndoEntry();
-    const auto before = loopNow();
-
-    engine.stop();
-
-    EXPECT_EQ (engine.state.load(), LoopEngine::echoStopping);
-    EXPECT_EQ (engine.echoReadPosition, 320);
-    EXPECT_EQ (engine.echoGain, 1.0f);
-    EXPECT_FALSE (engine.echoFadeDone);
-    EXPECT_TRUE (engine.echoReverbResetRequested.load());
-    for (int k = 0; k < loopSamples; ++k)
-        ASSERT_EQ (engine.echoSource.getSample (1, k), before.getSample (1, k));
+    EXPECT_EQ (engine.status().state, LoopEngine::echoStopping);
+    EXPECT_EQ (probe.echoGain(), gain);
+    EXPECT_EQ (probe.echoReadPosition(), readPosition);
 }
 
 TEST_F (LoopEngineOperations, StopDuringATakeKeepsThePartialTakeAsTheLoop)
@@ -303,29 +287,29 @@ TEST_F (LoopEngineOperations, StopDuringATakeKeepsThePartialTakeAsTheLoop)
     feeder.feed (640);
     engine.stop();
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::echoStopping);
-    EXPECT_EQ (engine.loopLength.load(), 640);
-    EXPECT_EQ (engine.echoReadPosition, 0);
-    EXPECT_FALSE (engine.startBlended);
+    EXPECT_EQ (engine.status().state, LoopEngine::echoStopping);
+    EXPECT_EQ (engine.status().loopLength, 640);
+    EXPECT_EQ (probe.echoReadPosition(), 0);
+    EXPECT_FALSE (probe.isStartBlended());
 
     feeder.feed (64);
     engine.play();
-    EXPECT_EQ (engine.state.load(), LoopEngine::playing);
-    EXPECT_EQ (engine.playPosition.load(), 0);
+    EXPECT_EQ (engine.status().state, LoopEngine::playing);
+    EXPECT_EQ (engine.status().playPosition, 0);
 
     // Stopped while its tail was recorded, the take ends where it was closing.
-    engine.echoStopActive = false;
+    engine.setEchoStopActive (false);
     engine.startRecording();
     feeder.feed (256);
     engine.play();
     feeder.feed (32, 2, 32);
-    ASSERT_EQ (engine.recordPosition.load(), 288);
+    ASSERT_EQ (engine.status().recordPosition, 288);
     engine.stop();
     feeder.feed (64);
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_EQ (engine.loopLength.load(), 256);
-    EXPECT_FALSE (engine.startBlended);
+    EXPECT_EQ (engine.status().state, LoopEngine::idle);
+    EXPECT_EQ (engine.status().loopLength, 256);
+    EXPECT_FALSE (probe.isStartBlended());
 }
 
 TEST_F (LoopEngineOperations, ClearDuringEchoStopTurnsIdleAtOnce)
@@ -336,8 +320,8 @@ TEST_F (LoopEngineOperations, ClearDuringEchoStopTurnsIdleAtOnce)
 
     engine.clear();
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_TRUE (engine.undoHistory.empty());
+    EXPECT_EQ (engine.status().state, LoopEngine::idle);
+    EXPECT_TRUE (engine.getUndoHistory().empty());
     const int start = feeder.fed;
     auto out = feeder.feed (64);
     for (int k = 0; k < 64; ++k)
@@ -357,24 +341,24 @@ TEST_F (LoopEngineOperations, UndoAfterTwoOverdubsRestoresTheFirstAndRedoTheSeco
     feeder.feed (loopSamples);
     engine.switchOverdubToPlay();
     const auto secondOverdub = loopNow();
-    const int changes = engine.changeCount.load();
+    const int changes = engine.status().changeCount;
 
     EXPECT_TRUE (engine.undo());
     EXPECT_TRUE (loopEquals (firstOverdub));
-    EXPECT_EQ (engine.undoHistory.size(), 1u);
-    EXPECT_EQ (engine.redoHistory.size(), 1u);
+    EXPECT_EQ (engine.getUndoHistory().size(), 1u);
+    EXPECT_EQ (engine.getRedoHistory().size(), 1u);
 
     EXPECT_TRUE (engine.redo());
     EXPECT_TRUE (loopEquals (secondOverdub));
-    EXPECT_EQ (engine.undoHistory.size(), 2u);
-    EXPECT_TRUE (engine.redoHistory.empty());
+    EXPECT_EQ (engine.getUndoHistory().size(), 2u);
+    EXPECT_TRUE (engine.getRedoHistory().empty());
 
     EXPECT_TRUE (engine.undo());
     EXPECT_TRUE (engine.undo());
     EXPECT_TRUE (loopEquals (loopSource));
     EXPECT_FALSE (engine.undo());
-    EXPECT_EQ (engine.changeCount.load(), changes + 4);
-    EXPECT_EQ (engine.state.load(), LoopEngine::playing);
+    EXPECT_EQ (engine.status().changeCount, changes + 4);
+    EXPECT_EQ (engine.status().state, LoopEngine::playing);
 }
 
 TEST_F (LoopEngineOperations, UndoWhileOverdubbingEndsTheOverdubAndKeepsItForRedo)
@@ -387,43 +371,43 @@ TEST_F (LoopEngineOperations, UndoWhileOverdubbingEndsTheOverdubAndKeepsItForRed
 
     EXPECT_TRUE (engine.undo());
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::playing);
+    EXPECT_EQ (engine.status().state, LoopEngine::playing);
     EXPECT_TRUE (loopEquals (beforeOverdub));
-    ASSERT_EQ (engine.redoHistory.size(), 1u);
-    EXPECT_EQ (engine.redoHistory[0].length, loopSamples);
-    EXPECT_EQ (engine.redoHistory[0].audio.getNumChannels(), 2);
+    ASSERT_EQ (engine.getRedoHistory().size(), 1u);
+    EXPECT_EQ (engine.getRedoHistory()[0].length, loopSamples);
+    EXPECT_EQ (engine.getRedoHistory()[0].audio.getNumChannels(), 2);
     for (int k = 0; k < loopSamples; ++k)
-        ASSERT_EQ (engine.redoHistory[0].audio.getSample (0, k), overdubbed.getSample (0, k));
+        ASSERT_EQ (engine.getRedoHistory()[0].audio.getSample (0, k), overdubbed.getSample (0, k));
 }
 
 TEST_F (LoopEngineOperations, WalksOnAnEmptyHistoryTouchNothing)
 {
     playWithOneUndoEntry();
-    engine.undoHistory.clear();
+    probe.history().clear();
     engine.startOverdub();
-    engine.undoHistory.clear();
-    const int changes = engine.changeCount.load();
+    probe.history().clear();
+    const int changes = engine.status().changeCount;
 
     EXPECT_FALSE (engine.undo());
     EXPECT_FALSE (engine.redo());
     EXPECT_EQ (engine.backFive(), 0);
     EXPECT_EQ (engine.redoAll(), 0);
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::overdubbing);
-    EXPECT_EQ (engine.changeCount.load(), changes);
-    EXPECT_TRUE (engine.redoHistory.empty());
+    EXPECT_EQ (engine.status().state, LoopEngine::overdubbing);
+    EXPECT_EQ (engine.status().changeCount, changes);
+    EXPECT_TRUE (engine.getRedoHistory().empty());
 }
 
 TEST_F (LoopEngineOperations, BackFiveStepsBackAtMostFiveAndRedoWalksForwardThroughTheSkippedStates)
 {
     installTagged (0.0f, { 1.0f, 2.0f, 3.0f }, {});
-    const int changes = engine.changeCount.load();
+    const int changes = engine.status().changeCount;
 
     EXPECT_EQ (engine.backFive(), 3);
     EXPECT_EQ (loopTag(), 1.0f);
-    EXPECT_TRUE (engine.undoHistory.empty());
-    EXPECT_EQ (tagsOf (engine.redoHistory), (std::vector<float> { 0.0f, 3.0f, 2.0f }));
-    EXPECT_EQ (engine.changeCount.load(), changes + 1);
+    EXPECT_TRUE (engine.getUndoHistory().empty());
+    EXPECT_EQ (tagsOf (engine.getRedoHistory()), (std::vector<float> { 0.0f, 3.0f, 2.0f }));
+    EXPECT_EQ (engine.status().changeCount, changes + 1);
 
     for (const float expected : { 2.0f, 3.0f, 0.0f })
     {
@@ -434,20 +418,20 @@ TEST_F (LoopEngineOperations, BackFiveStepsBackAtMostFiveAndRedoWalksForwardThro
     installTagged (0.0f, { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f }, { 9.0f });
     EXPECT_EQ (engine.backFive(), 5);
     EXPECT_EQ (loopTag(), 3.0f);
-    EXPECT_EQ (tagsOf (engine.undoHistory), (std::vector<float> { 1.0f, 2.0f }));
-    EXPECT_EQ (tagsOf (engine.redoHistory), (std::vector<float> { 9.0f, 0.0f, 7.0f, 6.0f, 5.0f, 4.0f }));
+    EXPECT_EQ (tagsOf (engine.getUndoHistory()), (std::vector<float> { 1.0f, 2.0f }));
+    EXPECT_EQ (tagsOf (engine.getRedoHistory()), (std::vector<float> { 9.0f, 0.0f, 7.0f, 6.0f, 5.0f, 4.0f }));
 }
 
 TEST_F (LoopEngineOperations, BringItBackRestoresTheNewestStateAndUndoWalksBackThroughEveryStep)
 {
     installTagged (0.0f, { 8.0f }, { 4.0f, 3.0f, 2.0f, 1.0f });
-    const int changes = engine.changeCount.load();
+    const int changes = engine.status().changeCount;
 
     EXPECT_EQ (engine.redoAll(), 4);
     EXPECT_EQ (loopTag(), 4.0f);
-    EXPECT_TRUE (engine.redoHistory.empty());
-    EXPECT_EQ (tagsOf (engine.undoHistory), (std::vector<float> { 8.0f, 0.0f, 1.0f, 2.0f, 3.0f }));
-    EXPECT_EQ (engine.changeCount.load(), changes + 1);
+    EXPECT_TRUE (engine.getRedoHistory().empty());
+    EXPECT_EQ (tagsOf (engine.getUndoHistory()), (std::vector<float> { 8.0f, 0.0f, 1.0f, 2.0f, 3.0f }));
+    EXPECT_EQ (engine.status().changeCount, changes + 1);
 
     for (const float expected : { 3.0f, 2.0f, 1.0f, 0.0f, 8.0f })
     {
@@ -466,14 +450,14 @@ TEST_F (LoopEngineOperations, RestoringAShorterLoopRewindsAPlayPositionPastItsEn
     feeder.feed (512);
 
     EXPECT_TRUE (engine.undo());
-    EXPECT_EQ (engine.loopLength.load(), 700);
-    EXPECT_EQ (engine.playPosition.load(), 512);
+    EXPECT_EQ (engine.status().loopLength, 700);
+    EXPECT_EQ (engine.status().playPosition, 512);
 
     EXPECT_TRUE (engine.undo());
-    EXPECT_EQ (engine.loopLength.load(), 400);
-    EXPECT_EQ (engine.playPosition.load(), 0);
-    EXPECT_EQ (tagsOf (engine.redoHistory).back(), 2.0f);
-    EXPECT_EQ (engine.redoHistory.back().length, 700);
+    EXPECT_EQ (engine.status().loopLength, 400);
+    EXPECT_EQ (engine.status().playPosition, 0);
+    EXPECT_EQ (tagsOf (engine.getRedoHistory()).back(), 2.0f);
+    EXPECT_EQ (engine.getRedoHistory().back().length, 700);
 }
 
 TEST_F (LoopEngineOperations, RestoringAnEntryNeverReadsPastTheSamplesItHolds)
@@ -482,10 +466,10 @@ TEST_F (LoopEngineOperations, RestoringAnEntryNeverReadsPastTheSamplesItHolds)
     HistorySnapshot claimsMore = taggedSnapshot (1.0f, 300);
     claimsMore.length = 5000;
 
-    engine.restoreSnapshot (claimsMore);
+    probe.restoreSnapshot (claimsMore);
 
-    EXPECT_EQ (engine.loopLength.load(), 300);
-    EXPECT_EQ (engine.loopBuffer.getSample (0, 299), 1.0f);
+    EXPECT_EQ (engine.status().loopLength, 300);
+    EXPECT_EQ (engine.getLoopBuffer().getSample (0, 299), 1.0f);
 }
 
 TEST_F (LoopEngineOperations, PlaybackGoesOnFromTheSamePositionAcrossUndoAndRedo)
@@ -496,7 +480,7 @@ TEST_F (LoopEngineOperations, PlaybackGoesOnFromTheSamePositionAcrossUndoAndRedo
     engine.startOverdub();
     feeder.feed (320);
     const auto overdubbed = loopNow();
-    ASSERT_EQ (engine.playPosition.load(), 576);
+    ASSERT_EQ (engine.status().playPosition, 576);
 
     ASSERT_TRUE (engine.undo());
     int start = feeder.fed;
@@ -505,7 +489,7 @@ TEST_F (LoopEngineOperations, PlaybackGoesOnFromTheSamePositionAcrossUndoAndRedo
         ASSERT_EQ (out.getSample (0, k), engineTestSignal (0, 576 + k) + engineTestSignal (0, start + k)) << k;
 
     ASSERT_TRUE (engine.redo());
-    EXPECT_EQ (engine.playPosition.load(), 704);
+    EXPECT_EQ (engine.status().playPosition, 704);
     start = feeder.fed;
     out = feeder.feed (128);
     for (int k = 0; k < 128; ++k)
@@ -517,11 +501,11 @@ TEST_F (LoopEngineOperations, ASnapshotCopiesTheLoopsChannelsAndLength)
 {
     ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
 
-    EXPECT_FALSE (engine.pushSnapshot (engine.redoHistory, 0, false));
-    EXPECT_TRUE (engine.pushSnapshot (engine.redoHistory, 600, false));
+    EXPECT_FALSE (probe.pushSnapshot (LoopHistory::redoList, 0, false));
+    EXPECT_TRUE (probe.pushSnapshot (LoopHistory::redoList, 600, false));
 
-    ASSERT_EQ (engine.redoHistory.size(), 1u);
-    const auto& entry = engine.redoHistory[0];
+    ASSERT_EQ (engine.getRedoHistory().size(), 1u);
+    const auto& entry = engine.getRedoHistory()[0];
     EXPECT_EQ (entry.length, 600);
     EXPECT_EQ (entry.audio.getNumChannels(), 2);
     EXPECT_EQ (entry.audio.getNumSamples(), 600);
@@ -557,14 +541,14 @@ TEST_F (LoopEngineOperations, ASnapshotThatCannotBeAllocatedDropsOldUndoEntriesA
             tags.push_back ((float) i);
 
         installTagged (100.0f, tags, {});
-        engine.simulatedAllocationFailures = expected.failures;
+        probe.failNextAllocations (expected.failures);
 
-        auto& target = expected.intoRedo ? engine.redoHistory : engine.undoHistory;
-        EXPECT_EQ (engine.pushSnapshot (target, loopSamples, expected.mayDropOldest), expected.appended);
+        const auto target = expected.intoRedo ? LoopHistory::redoList : LoopHistory::undoList;
+        EXPECT_EQ (probe.pushSnapshot (target, loopSamples, expected.mayDropOldest), expected.appended);
 
-        EXPECT_EQ (tagsOf (engine.undoHistory), expected.undoLeft);
-        EXPECT_EQ (engine.redoHistory.size(), expected.intoRedo && expected.appended ? 1u : 0u);
-        engine.simulatedAllocationFailures = 0;
+        EXPECT_EQ (tagsOf (engine.getUndoHistory()), expected.undoLeft);
+        EXPECT_EQ (engine.getRedoHistory().size(), expected.intoRedo && expected.appended ? 1u : 0u);
+        probe.failNextAllocations (0);
     }
 }
 
@@ -582,106 +566,32 @@ TEST_F (LoopEngineOperations, AWalkWithoutMemoryForTheCurrentLoopEndsTheOverdubA
         installTagged (0.0f, { 1.0f, 2.0f }, { 3.0f });
         engine.play();
         engine.startOverdub();  // empties redo; put it back
-        engine.redoHistory.push_back (taggedSnapshot (3.0f, loopSamples));
-        const int changes = engine.changeCount.load();
-        engine.simulatedAllocationFailures = 3;
+        probe.history().push (LoopHistory::redoList, taggedSnapshot (3.0f, loopSamples));
+        const int changes = engine.status().changeCount;
+        probe.failNextAllocations (3);
 
         EXPECT_FALSE (walk (engine));
 
-        EXPECT_EQ (engine.state.load(), LoopEngine::playing);
-        EXPECT_EQ (tagsOf (engine.undoHistory), (std::vector<float> { 1.0f, 2.0f, 0.0f }));
-        EXPECT_EQ (tagsOf (engine.redoHistory), (std::vector<float> { 3.0f }));
+        EXPECT_EQ (engine.status().state, LoopEngine::playing);
+        EXPECT_EQ (tagsOf (engine.getUndoHistory()), (std::vector<float> { 1.0f, 2.0f, 0.0f }));
+        EXPECT_EQ (tagsOf (engine.getRedoHistory()), (std::vector<float> { 3.0f }));
         EXPECT_EQ (loopTag(), 0.0f);
-        EXPECT_EQ (engine.changeCount.load(), changes);
-        engine.simulatedAllocationFailures = 0;
+        EXPECT_EQ (engine.status().changeCount, changes);
+        probe.failNextAllocations (0);
     }
 }
 
 TEST_F (LoopEngineOperations, AnOverdubStartsEvenWhenItsUndoEntryCannotBeMade)
 {
     playWithOneUndoEntry();
-    const int changes = engine.changeCount.load();
-    engine.simulatedAllocationFailures = 3;
+    const int changes = engine.status().changeCount;
+    probe.failNextAllocations (3);
 
     engine.startOverdub();
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::overdubbing);
-    EXPECT_EQ (engine.undoHistory.size(), 1u);
-    EXPECT_EQ (engine.changeCount.load(), changes + 1);
-}
-
-//==============================================================================
-TEST_F (LoopEngineOperations, TheHistoryByteCapHoldsAtItsBoundary)
-{
-    // The overdub's own entry is 2 × 1,000 × 4 bytes; two stand-in entries bring the total to
-    // exactly the cap, or four bytes over it.
-    constexpr int twoChannelSamples = 1 << 28;                                        // 2 GiB
-    constexpr int64_t remaining = (int64_t) byteCap - 8000 - 8 * (int64_t) twoChannelSamples;
-    static_assert (remaining % 4 == 0);
-
-    for (const int extraSamples : { 0, 1 })
-    {
-        SCOPED_TRACE (extraSamples);
-        ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
-        engine.play();
-        engine.undoHistory.push_back (claimedSnapshot (1, (int) (remaining / 4) + extraSamples));
-        engine.undoHistory.push_back (claimedSnapshot (2, twoChannelSamples));
-
-        engine.startOverdub();
-
-        ASSERT_EQ (engine.undoHistory.size(), extraSamples == 0 ? 3u : 2u);
-        EXPECT_EQ (engine.undoHistory.front().length, extraSamples == 0 ? (int) (remaining / 4) : twoChannelSamples);
-        EXPECT_EQ (engine.undoHistory.back().length, loopSamples);
-    }
-}
-
-TEST_F (LoopEngineOperations, TheCapNeverTakesTheNewestUndoEntryNorAnyRedoEntry)
-{
-    ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
-
-    for (int i = 0; i < 3; ++i)
-        engine.undoHistory.push_back (claimedSnapshot (2, 1 << 30));  // 8 GiB each
-
-    engine.redoHistory.push_back (claimedSnapshot (2, 1 << 30));
-    engine.trimHistory();
-
-    EXPECT_EQ (engine.undoHistory.size(), 1u);
-    EXPECT_EQ (engine.redoHistory.size(), 1u);
-}
-
-TEST (LoopEngineByteCap, TheTwoHundredAndThirdMinuteOfHistoryDropsTheOldest)
-{
-    EngineRig rig (44100.0, 512);
-    auto& engine = rig.engine;
-    const int minute = engine.capacity;
-    ASSERT_EQ ((uint64_t) minute * 8, 21168000u);
-    ASSERT_TRUE (engine.setLoop (makeEngineBuffer (2, minute, [] (int, int) { return 0.25f; }), minute));
-    engine.play();
-
-    for (int i = 0; i < 202; ++i)
-        engine.undoHistory.push_back (claimedSnapshot (2, minute));
-
-    engine.undoHistory.front().length = minute - 1;  // marks the oldest
-    engine.startOverdub();
-
-    EXPECT_EQ (engine.undoHistory.size(), 202u);
-    EXPECT_EQ (engine.undoHistory.front().length, minute);
-    EXPECT_EQ (engine.undoHistory.back().audio.getNumSamples(), minute);
-}
-
-TEST_F (LoopEngineOperations, AnOverdubDropsTheRedoEntriesBeforeTheCapCountsThem)
-{
-    ASSERT_TRUE (engine.setLoop (loopSource, loopSamples));
-    engine.play();
-    engine.undoHistory.push_back (taggedSnapshot (1.0f, loopSamples));
-    engine.undoHistory.push_back (taggedSnapshot (2.0f, loopSamples));
-    engine.redoHistory.push_back (claimedSnapshot (2, 1 << 29));  // 4 GiB about to be discarded
-
-    engine.startOverdub();
-
-    EXPECT_TRUE (engine.redoHistory.empty());
-    EXPECT_EQ (engine.undoHistory.size(), 3u);
-    EXPECT_EQ (tagsOf (engine.undoHistory)[0], 1.0f);
+    EXPECT_EQ (engine.status().state, LoopEngine::overdubbing);
+    EXPECT_EQ (engine.getUndoHistory().size(), 1u);
+    EXPECT_EQ (engine.status().changeCount, changes + 1);
 }
 
 //==============================================================================
@@ -690,7 +600,7 @@ TEST_F (LoopEngineOperations, InstallLoopReplacesLoopAndHistoriesAndLeavesTheEng
     playWithOneUndoEntry();
     engine.stop();
     feeder.feed (64);
-    const int changes = engine.changeCount.load();
+    const int changes = engine.status().changeCount;
 
     std::vector<HistorySnapshot> undo, redo;
     undo.push_back (taggedSnapshot (1.0f, 500));
@@ -700,47 +610,47 @@ TEST_F (LoopEngineOperations, InstallLoopReplacesLoopAndHistoriesAndLeavesTheEng
 
     engine.installLoop (mono, 800, false, std::move (undo), std::move (redo));
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_EQ (engine.loopLength.load(), 800);
-    EXPECT_EQ (engine.playPosition.load(), 0);
-    EXPECT_EQ (engine.recordPosition.load(), 800);
-    EXPECT_EQ (engine.echoReadPosition, 0);
-    EXPECT_EQ (engine.echoGain, 0.0f);
-    EXPECT_FALSE (engine.echoFadeDone);
-    EXPECT_TRUE (engine.echoReverbResetRequested.load());
-    EXPECT_FALSE (engine.startBlended);
-    EXPECT_FALSE (engine.resetRequested.load());
-    EXPECT_EQ (engine.changeCount.load(), changes + 1);
-    EXPECT_EQ (tagsOf (engine.undoHistory), (std::vector<float> { 1.0f }));
-    EXPECT_EQ (tagsOf (engine.redoHistory), (std::vector<float> { 2.0f, 3.0f }));
+    EXPECT_EQ (engine.status().state, LoopEngine::idle);
+    EXPECT_EQ (engine.status().loopLength, 800);
+    EXPECT_EQ (engine.status().playPosition, 0);
+    EXPECT_EQ (engine.status().recordPosition, 800);
+    EXPECT_EQ (probe.echoReadPosition(), 0);
+    EXPECT_EQ (probe.echoGain(), 0.0f);
+    EXPECT_FALSE (probe.isEchoFadeDone());
+    EXPECT_TRUE (probe.isEchoReverbResetRequested());
+    EXPECT_FALSE (probe.isStartBlended());
+    EXPECT_FALSE (engine.status().resetRequested);
+    EXPECT_EQ (engine.status().changeCount, changes + 1);
+    EXPECT_EQ (tagsOf (engine.getUndoHistory()), (std::vector<float> { 1.0f }));
+    EXPECT_EQ (tagsOf (engine.getRedoHistory()), (std::vector<float> { 2.0f, 3.0f }));
 
     for (int k = 0; k < 800; ++k)
     {
-        ASSERT_EQ (engine.loopBuffer.getSample (0, k), engineTestSignal (0, k));
-        ASSERT_EQ (engine.loopBuffer.getSample (1, k), engineTestSignal (0, k));
+        ASSERT_EQ (engine.getLoopBuffer().getSample (0, k), engineTestSignal (0, k));
+        ASSERT_EQ (engine.getLoopBuffer().getSample (1, k), engineTestSignal (0, k));
     }
 
     // A source marked as clear gives silence.
     juce::AudioBuffer<float> silent (2, 300);
     silent.clear();
     engine.installLoop (silent, 300, true, {}, {});
-    EXPECT_EQ (engine.loopBuffer.getMagnitude (0, 300), 0.0f);
-    EXPECT_TRUE (engine.startBlended);
+    EXPECT_EQ (engine.getLoopBuffer().getMagnitude (0, 300), 0.0f);
+    EXPECT_TRUE (probe.isStartBlended());
 }
 
 TEST_F (LoopEngineOperations, InstallLoopRefusesWhatDoesNotFit)
 {
     playWithOneUndoEntry();
     const auto before = loopNow();
-    const int changes = engine.changeCount.load();
-    const auto longSource = makeEngineBuffer (2, engine.capacity + 1, [] (int, int) { return 0.5f; });
+    const int changes = engine.status().changeCount;
+    const auto longSource = makeEngineBuffer (2, engine.status().capacity + 1, [] (int, int) { return 0.5f; });
     const juce::AudioBuffer<float> noChannels (0, 2000);
 
     const std::pair<const juce::AudioBuffer<float>*, int> refused[] = {
         { &loopSource, 0 },
         { &loopSource, -5 },
         { &loopSource, loopSamples + 1 },       // more than the source holds
-        { &longSource, engine.capacity + 1 },   // longer than the loop can be
+        { &longSource, engine.status().capacity + 1 },   // longer than the loop can be
         { &noChannels, 500 },
     };
 
@@ -749,10 +659,10 @@ TEST_F (LoopEngineOperations, InstallLoopRefusesWhatDoesNotFit)
         SCOPED_TRACE (length);
         engine.installLoop (*source, length, true, {}, {});
 
-        EXPECT_EQ (engine.state.load(), LoopEngine::playing);
+        EXPECT_EQ (engine.status().state, LoopEngine::playing);
         EXPECT_TRUE (loopEquals (before));
-        EXPECT_EQ (engine.undoHistory.size(), 1u);
-        EXPECT_EQ (engine.changeCount.load(), changes);
+        EXPECT_EQ (engine.getUndoHistory().size(), 1u);
+        EXPECT_EQ (engine.status().changeCount, changes);
         EXPECT_EQ (time.sleptMilliseconds, 0.0);
     }
 }
@@ -765,34 +675,34 @@ TEST_F (LoopEngineOperations, InstallLoopTakesAResetTheAudioThreadNeverCameFor)
     engine.installLoop (loopSource, loopSamples, true, {}, {});
 
     EXPECT_EQ (time.sleptMilliseconds, 402.0);  // both waits ran out
-    EXPECT_FALSE (engine.resetRequested.load());
+    EXPECT_FALSE (engine.status().resetRequested);
     feeder.feed (64);
-    EXPECT_EQ (engine.loopLength.load(), loopSamples);
-    EXPECT_EQ (engine.loopBuffer.getSample (0, 10), engineTestSignal (0, 10));
+    EXPECT_EQ (engine.status().loopLength, loopSamples);
+    EXPECT_EQ (engine.getLoopBuffer().getSample (0, 10), engineTestSignal (0, 10));
 }
 
 TEST_F (LoopEngineOperations, SetLoopAcceptsLengthsFromTheShortestTakeToTheCapacity)
 {
-    const auto full = makeEngineBuffer (2, engine.capacity + 1, [] (int, int) { return 0.5f; });
+    const auto full = makeEngineBuffer (2, engine.status().capacity + 1, [] (int, int) { return 0.5f; });
 
     const std::pair<int, bool> lengths[] = {
-        { engine.minLoopLength - 1, false },
-        { engine.minLoopLength, true },
-        { engine.capacity, true },
-        { engine.capacity + 1, false },
+        { engine.status().minLoopLength - 1, false },
+        { engine.status().minLoopLength, true },
+        { engine.status().capacity, true },
+        { engine.status().capacity + 1, false },
     };
 
     for (const auto& [length, accepted] : lengths)
     {
         SCOPED_TRACE (length);
         engine.installLoop (loopSource, 300, false, {}, {});
-        const int changes = engine.changeCount.load();
+        const int changes = engine.status().changeCount;
 
         EXPECT_EQ (engine.setLoop (full, length), accepted);
 
-        EXPECT_EQ (engine.loopLength.load(), accepted ? length : 300);
-        EXPECT_EQ (engine.startBlended, accepted);  // every accepted length is longer than two fades
-        EXPECT_EQ (engine.changeCount.load(), changes + (accepted ? 1 : 0));
+        EXPECT_EQ (engine.status().loopLength, accepted ? length : 300);
+        EXPECT_EQ (probe.isStartBlended(), accepted);  // every accepted length is longer than two fades
+        EXPECT_EQ (engine.status().changeCount, changes + (accepted ? 1 : 0));
     }
 
     EXPECT_FALSE (engine.setLoop (makeEngineBuffer (2, 299, engineTestSignal), 300));
@@ -802,11 +712,11 @@ TEST_F (LoopEngineOperations, SetLoopAcceptsLengthsFromTheShortestTakeToTheCapac
 TEST_F (LoopEngineOperations, SetMaxLoopSecondsLimitsTakesWithinTheCapacity)
 {
     engine.setMaxLoopSeconds (2.5);
-    EXPECT_EQ (engine.maxLoopLength.load(), 10000);
+    EXPECT_EQ (engine.status().maxLoopLength, 10000);
     engine.setMaxLoopSeconds (0.0);
-    EXPECT_EQ (engine.maxLoopLength.load(), 10000);
+    EXPECT_EQ (engine.status().maxLoopLength, 10000);
     engine.setMaxLoopSeconds (120.0);
-    EXPECT_EQ (engine.maxLoopLength.load(), engine.capacity);
+    EXPECT_EQ (engine.status().maxLoopLength, engine.status().capacity);
 }
 
 //==============================================================================
@@ -874,7 +784,7 @@ TEST_F (LoopEngineOperations, AWaitEndsWithTheBlockInProgress)
     time.sleptMilliseconds = 0;
     engine.stopAndWait();
     EXPECT_EQ (time.sleptMilliseconds, 1.0);
-    EXPECT_FALSE (engine.resetRequested.load());
+    EXPECT_FALSE (engine.status().resetRequested);
 }
 
 TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAndPlayOn)
@@ -889,15 +799,17 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     int looks = 0;
     double waitedMs = 0.0;
     bool stalled = false;
-    engine.clock.milliseconds = [] { return uint32_t { 1000000 }; };
-    engine.clock.millisecondsHiRes = [&waitedMs] { return waitedMs; };
-    engine.clock.sleep = [this, &looks, &waitedMs, &stalled] (int ms)
+    LoopEngine::Clock clock;
+    clock.milliseconds = [] { return uint32_t { 1000000 }; };
+    clock.millisecondsHiRes = [&waitedMs] { return waitedMs; };
+    clock.sleep = [this, &looks, &waitedMs, &stalled] (int ms)
     {
         ++looks;
         waitedMs += ms;
-        const auto finished = engine.blockCounter.load();
-        stalled |= ! eventually ([this, finished] { return engine.blockCounter.load() > finished; });
+        const auto finished = probe.blockCount();
+        stalled |= ! eventually ([this, finished] { return probe.blockCount() > finished; });
     };
+    engine.setClock (clock);
 
     juce::AudioBuffer<float> block (2, 64);   // the audio thread's alone
 
@@ -911,8 +823,8 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
 
     auto blocksPass = [this] (int64_t count)
     {
-        const auto target = engine.blockCounter.load() + count;
-        return eventually ([this, target] { return engine.blockCounter.load() >= target; });
+        const auto target = probe.blockCount() + count;
+        return eventually ([this, target] { return probe.blockCount() >= target; });
     };
 
     ASSERT_TRUE (blocksPass (10)) << "the audio thread ran no blocks";
@@ -921,16 +833,16 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     ASSERT_TRUE (blocksPass (10));
 
     looks = 0;
-    const auto blocksBefore = engine.blockCounter.load();
+    const auto blocksBefore = probe.blockCount();
     EXPECT_TRUE (engine.undo());
-    EXPECT_GT (engine.blockCounter.load(), blocksBefore);
+    EXPECT_GT (probe.blockCount(), blocksBefore);
     EXPECT_LT (looks, 50);  // ended by the block, not by the timeout
 
     // Once the overdub has ended nothing more reaches the loop, neither the restored one nor
     // the overdubbed one kept for redo.
-    EXPECT_EQ (engine.state.load(), LoopEngine::playing);
-    ASSERT_EQ (engine.redoHistory.size(), 1u);
-    const auto overdubbed = engine.redoHistory[0].audio;
+    EXPECT_EQ (engine.status().state, LoopEngine::playing);
+    ASSERT_EQ (engine.getRedoHistory().size(), 1u);
+    const auto overdubbed = engine.getRedoHistory()[0].audio;
     EXPECT_FALSE (loopEquals (overdubbed));
     ASSERT_TRUE (blocksPass (10));
     EXPECT_TRUE (loopEquals (beforeOverdub));
@@ -938,13 +850,13 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     EXPECT_TRUE (engine.redo());
     ASSERT_TRUE (blocksPass (10));
     EXPECT_TRUE (loopEquals (overdubbed));
-    EXPECT_EQ (engine.state.load(), LoopEngine::playing);
+    EXPECT_EQ (engine.status().state, LoopEngine::playing);
 
     looks = 0;
     engine.installLoop (loopSource, 500, true, {}, {});
     EXPECT_LT (looks, 200);
     ASSERT_TRUE (blocksPass (10));
-    EXPECT_EQ (engine.loopLength.load(), 500);
+    EXPECT_EQ (engine.status().loopLength, 500);
 
     audio.stop();
     EXPECT_FALSE (stalled) << "a wait's look never saw the audio thread finish a block";

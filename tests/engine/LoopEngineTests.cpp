@@ -32,27 +32,29 @@ TEST (LoopEngine, PrepareDerivesItsSizesFromTheRate)
     {
         SCOPED_TRACE (expected.requestedRate);
         LoopEngine engine;
+        LoopEngineTestProbe probe (engine);
         engine.prepare (expected.requestedRate, 0);
+        const auto status = engine.status();
 
-        EXPECT_TRUE (engine.prepared);
-        EXPECT_EQ (engine.sampleRate, expected.rate);
-        EXPECT_EQ (engine.fadeLength, expected.fadeLength);
-        EXPECT_EQ (engine.capacity, expected.capacity);
-        EXPECT_EQ (engine.minLoopLength, expected.minLoopLength);
-        EXPECT_EQ (engine.maxLoopLength.load(), expected.capacity);
-        EXPECT_EQ (engine.loopBuffer.getNumChannels(), 2);
-        EXPECT_EQ (engine.loopBuffer.getNumSamples(), expected.capacity + expected.fadeLength);
-        EXPECT_EQ (engine.echoSource.getNumSamples(), expected.capacity);
-        EXPECT_EQ (engine.blockSize, 1);
-        EXPECT_EQ (engine.echoWet.getNumSamples(), 1);
-        EXPECT_EQ (engine.echoDry.getNumSamples(), 1);
-        EXPECT_EQ (engine.inputGains.size(), 1u);
-        EXPECT_EQ (engine.loopGains.size(), 1u);
-        EXPECT_GE (engine.undoHistory.capacity(), 64u);
-        EXPECT_GE (engine.redoHistory.capacity(), 64u);
-        EXPECT_FLOAT_EQ (engine.echoGainStep, 1.0f / (float) (expected.rate * 0.25));
-        EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-        EXPECT_EQ (engine.changeCount.load(), 1);
+        EXPECT_TRUE (status.prepared);
+        EXPECT_EQ (status.sampleRate, expected.rate);
+        EXPECT_EQ (status.fadeLength, expected.fadeLength);
+        EXPECT_EQ (status.capacity, expected.capacity);
+        EXPECT_EQ (status.minLoopLength, expected.minLoopLength);
+        EXPECT_EQ (status.maxLoopLength, expected.capacity);
+        EXPECT_EQ (engine.getLoopBuffer().getNumChannels(), 2);
+        EXPECT_EQ (engine.getLoopBuffer().getNumSamples(), expected.capacity + expected.fadeLength);
+        EXPECT_EQ (probe.echoSource().getNumSamples(), expected.capacity);
+        EXPECT_EQ (status.blockSize, 1);
+        EXPECT_EQ (probe.echoWet().getNumSamples(), 1);
+        EXPECT_EQ (probe.echoDry().getNumSamples(), 1);
+        EXPECT_EQ (probe.inputGains().size(), 1u);
+        EXPECT_EQ (probe.loopGains().size(), 1u);
+        EXPECT_GE (engine.getUndoHistory().capacity(), 64u);
+        EXPECT_GE (engine.getRedoHistory().capacity(), 64u);
+        EXPECT_FLOAT_EQ (probe.echoGainStep(), 1.0f / (float) (expected.rate * 0.25));
+        EXPECT_EQ (status.state, LoopEngine::idle);
+        EXPECT_EQ (status.changeCount, 1);
     }
 }
 
@@ -61,30 +63,29 @@ TEST (LoopEngine, PrepareAtTheSameRateKeepsTheLoopStateAndHistories)
     for (const double secondRate : { 4000.0, 4000.3 })
     {
         SCOPED_TRACE (secondRate);
-        LoopEngine engine;
-        FakeEngineClock time;
-        time.attachTo (engine);
-        engine.prepare (4000.0, 64);
+        EngineRig rig (4000.0, 64);
+        auto& engine = rig.engine;
 
         ASSERT_TRUE (engine.setLoop (makeEngineBuffer (2, 1000, engineTestSignal), 1000));
         engine.play();
         engine.startOverdub();
         engine.switchOverdubToPlay();
-        engine.playPosition = 1500;  // as if it ran past the end; prepare wraps it
-        engine.echoReadPosition = 2100;
-        const int changes = engine.changeCount.load();
+        rig.probe.setPlayPosition (1500);  // as if it ran past the end; prepare wraps it
+        rig.probe.setEchoReadPosition (2100);
+        const int changes = engine.status().changeCount;
 
         engine.prepare (secondRate, 128);
+        const auto status = engine.status();
 
-        EXPECT_EQ (engine.state.load(), LoopEngine::playing);
-        EXPECT_EQ (engine.loopLength.load(), 1000);
-        EXPECT_EQ (engine.capacity, 240000);
-        EXPECT_EQ (engine.loopBuffer.getSample (1, 500), engineTestSignal (1, 500));
-        EXPECT_EQ (engine.undoHistory.size(), 1u);
-        EXPECT_EQ (engine.playPosition.load(), 500);
-        EXPECT_EQ (engine.echoReadPosition, 100);
-        EXPECT_EQ (engine.blockSize, 128);
-        EXPECT_EQ (engine.changeCount.load(), changes);
+        EXPECT_EQ (status.state, LoopEngine::playing);
+        EXPECT_EQ (status.loopLength, 1000);
+        EXPECT_EQ (status.capacity, 240000);
+        EXPECT_EQ (engine.getLoopBuffer().getSample (1, 500), engineTestSignal (1, 500));
+        EXPECT_EQ (status.undoSize, 1u);
+        EXPECT_EQ (status.playPosition, 500);
+        EXPECT_EQ (rig.probe.echoReadPosition(), 100);
+        EXPECT_EQ (status.blockSize, 128);
+        EXPECT_EQ (status.changeCount, changes);
     }
 }
 
@@ -95,17 +96,19 @@ TEST (LoopEngine, PrepareAtAnotherRateDiscardsTheLoop)
     ASSERT_TRUE (engine.setLoop (makeEngineBuffer (2, 1000, engineTestSignal), 1000));
     engine.play();
     engine.startOverdub();
-    const int changes = engine.changeCount.load();
+    const int changes = engine.status().changeCount;
 
     engine.prepare (8000.0, 64);
     EngineFeeder (engine).feed (64);
+    const auto status = engine.status();
+    const auto& loop = engine.getLoopBuffer();
 
-    EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-    EXPECT_EQ (engine.loopLength.load(), 0);
-    EXPECT_EQ (engine.loopBuffer.getNumSamples(), 480000 + 80);
-    EXPECT_EQ (engine.loopBuffer.getMagnitude (0, engine.loopBuffer.getNumSamples()), 0.0f);
-    EXPECT_TRUE (engine.undoHistory.empty());
-    EXPECT_EQ (engine.changeCount.load(), changes + 1);
+    EXPECT_EQ (status.state, LoopEngine::idle);
+    EXPECT_EQ (status.loopLength, 0);
+    EXPECT_EQ (loop.getNumSamples(), 480000 + 80);
+    EXPECT_EQ (loop.getMagnitude (0, loop.getNumSamples()), 0.0f);
+    EXPECT_TRUE (engine.getUndoHistory().empty());
+    EXPECT_EQ (status.changeCount, changes + 1);
 }
 
 TEST (LoopEngine, PrepareWithoutMemoryLeavesTheEnginePassingAudioThrough)
@@ -116,6 +119,7 @@ TEST (LoopEngine, PrepareWithoutMemoryLeavesTheEnginePassingAudioThrough)
         LoopEngine engine;
         FakeEngineClock time;
         time.attachTo (engine);
+        LoopEngineTestProbe probe (engine);
 
         if (heldALoop)
         {
@@ -125,17 +129,18 @@ TEST (LoopEngine, PrepareWithoutMemoryLeavesTheEnginePassingAudioThrough)
             engine.startOverdub();
         }
 
-        engine.simulatedAllocationFailures = 1;
+        probe.failNextAllocations (1);
         EXPECT_NO_THROW (engine.prepare (384000.0, 64));
+        const auto status = engine.status();
 
-        EXPECT_FALSE (engine.prepared);
-        EXPECT_EQ (engine.blockSize, 0);
-        EXPECT_EQ (engine.state.load(), LoopEngine::idle);
-        EXPECT_EQ (engine.loopLength.load(), 0);
-        EXPECT_EQ (engine.capacity, 0);
-        EXPECT_EQ (engine.maxLoopLength.load(), 0);
-        EXPECT_EQ (engine.loopBuffer.getNumSamples(), 0);
-        EXPECT_TRUE (engine.undoHistory.empty());
+        EXPECT_FALSE (status.prepared);
+        EXPECT_EQ (status.blockSize, 0);
+        EXPECT_EQ (status.state, LoopEngine::idle);
+        EXPECT_EQ (status.loopLength, 0);
+        EXPECT_EQ (status.capacity, 0);
+        EXPECT_EQ (status.maxLoopLength, 0);
+        EXPECT_EQ (engine.getLoopBuffer().getNumSamples(), 0);
+        EXPECT_TRUE (engine.getUndoHistory().empty());
 
         auto io = makeEngineBuffer (2, 100, engineTestSignal);
         engine.process (io, nullptr);
@@ -149,10 +154,10 @@ TEST (LoopEngine, PrepareWithoutMemoryLeavesTheEnginePassingAudioThrough)
         engine.stop();
         engine.play();
         engine.startOverdub();
-        EXPECT_EQ (engine.loopLength.load(), 0);
+        EXPECT_EQ (engine.status().loopLength, 0);
 
         engine.prepare (4000.0, 64);
-        EXPECT_TRUE (engine.prepared);
+        EXPECT_TRUE (engine.status().prepared);
         EXPECT_TRUE (engine.setLoop (makeEngineBuffer (2, 1000, engineTestSignal), 1000));
     }
 }

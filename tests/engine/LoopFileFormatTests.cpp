@@ -19,7 +19,7 @@ namespace
     }
 
     std::optional<LoadedLoop> readText (const juce::String& text, const LoopTarget& target,
-                                        juce::int64 cap = LoopFileFormat::historyByteCap)
+                                        juce::int64 cap = LooperLimits::historyByteCap)
     {
         return LoopFileFormat::read (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), target, cap);
     }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     auto& p = processor();
     p.setStateInformation (data, (int) size);
 
-    check (within (p.getEngine().loopLevel.load(), 0.0f, 4.0f));
-    check (within (p.getEngine().inputLevel.load(), 0.0f, 4.0f));
+    check (within (p.getEngine().getLoopLevel(), 0.0f, 4.0f));
+    check (within (p.getEngine().getInputLevel(), 0.0f, 4.0f));
     check (within (p.getBrightness(), 0.0f, 1.0f));
     check (within (p.getPads().padsLevel.load(), 0.0f, 2.0f));
 

@@ -31,7 +31,7 @@ int main (int argc, char** argv)
 
     processor.setBinding (TransportButton::recPlay, { 36, 1, false, 0, 'r' });
     processor.setBinding (TransportButton::stop, { 64, 2, true, 1, 0 });
-    processor.getEngine().loopLevel.store (0.5f);
+    processor.getEngine().setLoopLevel (0.5f);
     processor.setEchoStopEnabled (false);
     processor.setBrightness (0.25f);
     processor.setPadsToLoop (false);
