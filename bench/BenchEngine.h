@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LoopEngine.h"
+#include "engine/looper/LoopEngine.h"
 
 /** Makes the engine's waits for the audio thread end at once: a benchmark that runs the audio
     blocks itself, on the same thread, would otherwise sit out every time-out. */

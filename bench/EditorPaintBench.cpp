@@ -1,8 +1,8 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
-#include "editor/EditorPictures.h"
-#include "engine/KestovanAudioProcessor.h"
+#include "editor/window/EditorPictures.h"
+#include "engine/plugin/KestovanAudioProcessor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Benches.h"
 
-#include "engine/LoopEngine.h"
+#include "engine/looper/LoopEngine.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
-#include "engine/LoopFiles.h"
-#include "engine/PadBank.h"
+#include "engine/files/LoopFiles.h"
+#include "engine/pads/PadBank.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
-#include "engine/LoopFiles.h"
+#include "engine/files/LoopFiles.h"
 
 namespace
 {

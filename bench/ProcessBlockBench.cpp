@@ -1,7 +1,7 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
-#include "engine/KestovanAudioProcessor.h"
+#include "engine/plugin/KestovanAudioProcessor.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/LoopFileFormat.h"
+#include "engine/files/LoopFileFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

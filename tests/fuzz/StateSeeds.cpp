@@ -1,4 +1,4 @@
-#include "engine/KestovanAudioProcessor.h"
+#include "engine/plugin/KestovanAudioProcessor.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 #include "FaceplateArtwork.h"
 
 #include "PrintedText.h"
-#include "editor/FaceplateLayout.h"
-#include "editor/FaceplatePalette.h"
+#include "editor/faceplate/FaceplateLayout.h"
+#include "editor/faceplate/FaceplatePalette.h"
 
 namespace
 {

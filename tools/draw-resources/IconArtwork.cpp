@@ -1,6 +1,6 @@
 #include "IconArtwork.h"
 
-#include "editor/FaceplatePalette.h"
+#include "editor/faceplate/FaceplatePalette.h"
 
 namespace
 {

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/looper/LoadedLoop.h"
+#include "engine/looper/LooperLimits.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/** The ".wisetape" loop file: XML whose root "WisetapeFile" holds the loop and its undo and redo
+    history, every block of audio written as the framework's base-64 text
+    (juce::MemoryBlock::toBase64Encoding) of interleaved little-endian 32-bit floats.
+
+    Files come from other people, so reading trusts nothing in them: sizes are checked against
+    what the text can carry before anything is allocated, and against the engine's capacity. */
+namespace LoopFileFormat
+{
+    constexpr const char* fileExtension = ".wisetape";
+    constexpr int writtenVersion = 2;
+
+    /** The largest file this system writes, and so the largest it reads: the framework's strings
+        and parser count in int. Saving leaves out old history entries to stay within it. */
+    constexpr juce::int64 maxFileBytes = std::numeric_limits<int>::max();
+
+    /** Elements nest three deep in a loop file; deeper text is refused before parsing. */
+    constexpr int maxElementDepth = 16;
+
+    //==============================================================================
+    /** `file`, given the loop-file extension when it has another one or none. */
+    juce::File withLoopFileExtension (const juce::File& file);
+
+    /** The base-64 text of the first `frames` frames of `numChannels` channels of `audio`,
+        interleaved by frame. Channels or frames the buffer lacks are written as silence. */
+    juce::String encodeLoopAudio (const juce::AudioBuffer<float>& audio, int frames, int numChannels);
+
+    /** The exact length of encodeLoopAudio's text for a block of `numBytes` bytes. */
+    juce::int64 encodedLength (juce::int64 numBytes) noexcept;
+
+    /** The document for a loop of `loopLength` samples of every channel of `loop` and the two
+        histories. When the text would pass maxTextBytes, the oldest undo entries are left out,
+        then the redo entries furthest from the loop (LoopHistory::TrimOrder::fileBeingWritten);
+        the loop itself is always written. */
+    std::unique_ptr<juce::XmlElement> createDocument (const juce::AudioBuffer<float>& loop, int loopLength, double sampleRate,
+                                                      const std::vector<HistorySnapshot>& undo,
+                                                      const std::vector<HistorySnapshot>& redo,
+                                                      juce::int64 maxTextBytes = maxFileBytes);
+
+    /** Writes the document as the framework's default text form to a hidden temporary file beside
+        `target`, checking every write and the flush, and then moves it over `target`. On failure
+        `target` is left as it was and the temporary file is removed. */
+    bool writeDocument (const juce::XmlElement& document, const juce::File& target);
+
+    //==============================================================================
+    /** The whole of a regular file of 1 .. maxFileBytes bytes; false for anything else, decided
+        before a byte is read. */
+    bool readFileBytes (const juce::File& file, juce::MemoryBlock& bytes);
+
+    /** A loop file's bytes (freed once they are parsed) read as a loop for `target`: checked, converted to the target's rate
+        and smoothed. Nothing when the file is refused. History entries beyond `historyCap` bytes
+        at the target's rate are left out, oldest undo entries first
+        (LoopHistory::TrimOrder::fileBeingRead). Throws std::bad_alloc when memory runs out. */
+    std::optional<LoadedLoop> read (juce::MemoryBlock bytes, const LoopTarget& target,
+                                    juce::int64 historyCap = LooperLimits::historyByteCap);
+}
