@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache git clang
+  build-essential cmake ninja-build pkg-config ccache git clang clang-format python3
   # the framework and what its modules link on Linux
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
