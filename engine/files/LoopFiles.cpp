@@ -1,8 +1,8 @@
 #include "engine/files/LoopFiles.h"
 
 #include "engine/files/AudioFileImport.h"
-#include "engine/looper/LoopEngine.h"
 #include "engine/files/LoopFileFormat.h"
+#include "engine/looper/LoopEngine.h"
 
 namespace
 {
@@ -12,24 +12,32 @@ namespace
         const auto status = engine.status();
         return { status.sampleRate, status.capacity, status.fadeLength, engine.getLoopBuffer().getNumChannels() };
     }
+
+    /** Installs the loop that `read` makes for the engine, if it makes one. A refusal or a
+        failure of any kind, running out of memory among them, leaves the engine as it was. */
+    template <typename Read>
+    bool installWhatIsRead (LoopEngine& engine, Read&& read)
+    {
+        try
+        {
+            std::optional<LoadedLoop> loaded = read (targetOf (engine));
+
+            if (! loaded)
+                return false;
+
+            engine.installLoop (std::move (*loaded), true);
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
 }
 
 bool LoopFiles::importAudioFile (LoopEngine& engine, const juce::File& file)
 {
-    try
-    {
-        auto loaded = AudioFileImport::read (file, targetOf (engine));
-
-        if (! loaded)
-            return false;
-
-        engine.installLoop (std::move (*loaded), true);
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    return installWhatIsRead (engine, [&file] (const LoopTarget& target) { return AudioFileImport::read (file, target); });
 }
 
 bool LoopFiles::saveLoopFile (const LoopEngine& engine, const juce::File& chosen)
@@ -59,23 +67,13 @@ bool LoopFiles::saveLoopFile (const LoopEngine& engine, const juce::File& chosen
 
 bool LoopFiles::loadLoopFile (LoopEngine& engine, const juce::File& file)
 {
-    try
+    return installWhatIsRead (engine, [&file] (const LoopTarget& target) -> std::optional<LoadedLoop>
     {
         juce::MemoryBlock bytes;
 
         if (! LoopFileFormat::readFileBytes (file, bytes))
-            return false;
+            return {};
 
-        auto loaded = LoopFileFormat::read (std::move (bytes), targetOf (engine));
-
-        if (! loaded)
-            return false;
-
-        engine.installLoop (std::move (*loaded), true);
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+        return LoopFileFormat::read (std::move (bytes), target);
+    });
 }

@@ -6,30 +6,8 @@
 
 namespace
 {
-    /** An engine at a low rate (fade 64, Echo Stop's fade 1,000 samples) in chunks of 50, on a
-        fake clock. */
-    class EchoStopping : public testing::Test
+    class EchoStopping : public LowRateEngineTest
     {
-    protected:
-        void prepare (double rate, int blockSize)
-        {
-            time.attachTo (engine);
-            engine.prepare (rate, blockSize);
-        }
-
-        void SetUp() override { prepare (4000.0, 50); }
-
-        /** Installs a loop of the test signal and plays it. */
-        void playLoop (int length, bool blended)
-        {
-            engine.installLoop (makeEngineBuffer (2, length, engineTestSignal), length, blended, {}, {});
-            engine.play();
-        }
-
-        LoopEngine engine;
-        FakeEngineClock time;
-        EngineFeeder feeder { engine };
-        LoopEngineTestProbe probe { engine };
     };
 }
 
@@ -37,13 +15,7 @@ TEST (EchoStop, StopCopiesTheLoopAndRingsItOutFromThePlayPosition)
 {
     EngineRig rig (4000.0, 64);
     auto& engine = rig.engine;
-    ASSERT_TRUE (engine.setLoop (makeEngineBuffer (2, 1000, engineTestSignal), 1000));
-    engine.play();
-    rig.feeder.feed (192);
-    engine.startOverdub();
-    rig.feeder.feed (64);
-    engine.switchOverdubToPlay();
-    rig.feeder.feed (64);
+    ASSERT_TRUE (rig.playWithOneOverdub (makeEngineBuffer (2, 1000, engineTestSignal), 1000));
     const auto before = engine.getLoopBuffer();
 
     engine.stop();

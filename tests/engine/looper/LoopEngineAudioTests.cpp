@@ -8,25 +8,9 @@ namespace
 {
     constexpr float halfPi = 3.1415927f / 2.0f;
 
-    /** An engine at a low rate (fade 64, shortest take 200, capacity 240,000) on a fake clock. */
-    class LoopEngineAudio : public testing::Test
+    class LoopEngineAudio : public LowRateEngineTest
     {
     protected:
-        void prepare (double rate, int blockSize)
-        {
-            time.attachTo (engine);
-            engine.prepare (rate, blockSize);
-        }
-
-        void SetUp() override { prepare (4000.0, 50); }
-
-        /** Installs a loop of the test signal and plays it. */
-        void playLoop (int length, bool blended)
-        {
-            engine.installLoop (makeEngineBuffer (2, length, engineTestSignal), length, blended, {}, {});
-            engine.play();
-        }
-
         /** What the unblended loop sounds like at a position: its end fades into its start. */
         float seamed (int channel, int position, int length) const
         {
@@ -41,11 +25,6 @@ namespace
             const float angle = (float) j / (float) fade * halfPi;
             return std::sin (angle) * engineTestSignal (channel, j) + std::cos (angle) * sample;
         }
-
-        LoopEngine engine;
-        FakeEngineClock time;
-        EngineFeeder feeder { engine };
-        LoopEngineTestProbe probe { engine };
     };
 
     struct CloseCase

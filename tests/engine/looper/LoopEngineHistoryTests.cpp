@@ -103,13 +103,7 @@ namespace
             case playingLoop:
             case overdubbingLoop:
             case echoStoppingLoop:
-                engine.setLoop (loop, loopSamples);
-                engine.play();
-                rig.feeder.feed (192);
-                engine.startOverdub();
-                rig.feeder.feed (64);
-                engine.switchOverdubToPlay();
-                rig.feeder.feed (64);
+                rig.playWithOneOverdub (loop, loopSamples);
 
                 if (start == overdubbingLoop)
                     engine.startOverdub();
