@@ -18,13 +18,7 @@ namespace
         /** A loop of the test signal, playing; then a finished overdub, so one undo entry. */
         void playWithOneUndoEntry()
         {
-            ASSERT_TRUE (engine.setLoop (makeEngineBuffer (2, loopSamples, engineTestSignal), loopSamples));
-            engine.play();
-            feeder.feed (192);
-            engine.startOverdub();
-            feeder.feed (64);
-            engine.switchOverdubToPlay();
-            feeder.feed (64);
+            ASSERT_TRUE (rig.playWithOneOverdub (makeEngineBuffer (2, loopSamples, engineTestSignal), loopSamples));
         }
 
         /** Installs a current loop and histories whose every sample holds its tag. */
