@@ -9,6 +9,7 @@ namespace FaceplateLayout
 {
     inline constexpr int faceplateSize = 800;
 
+    // clang-format off
     inline const juce::Rectangle<int> loopLevelKnob   { 100, 42, 116, 116 };
     inline const juce::Rectangle<int> inputLevelKnob  { 342, 42, 116, 116 };
     inline const juce::Rectangle<int> brightnessKnob  { 584, 42, 116, 116 };
@@ -41,6 +42,7 @@ namespace FaceplateLayout
     inline const juce::Rectangle<float> stopMidiLed     { 632.0f, 631.0f, 20.0f, 20.0f };
     inline const juce::Rectangle<float> back5MidiLed    { 230.0f, 446.0f, 20.0f, 20.0f };
     inline const juce::Rectangle<float> bringBackMidiLed { 375.0f, 446.0f, 20.0f, 20.0f };
+    // clang-format on
 
     /** The MIDI-activity lights in the order of the editor's hit times: REC/PLAY, UNDO, REDO,
         STOP, BACK 5, BRING IT BACK!. CLEAR has none. */

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The colours both the window and the drawing program in tools/ paint with, so that what the
+/** The colours of the pedal that more than one picture or the window paint with, so that what the
     window draws beside and over the faceplate matches what the picture prints. */
 namespace FaceplatePalette
 {
@@ -11,4 +11,7 @@ namespace FaceplatePalette
 
     /** The pedal's accent: the knobs' value arcs, the printed details and the program icon's loop. */
     inline const juce::Colour accent { 0xFF5FC8FF };
+
+    /** The printed red of recording: the REC/PLAY legend and the program icon's record dot. */
+    inline const juce::Colour record { 0xFFE5484D };
 }

@@ -12,6 +12,7 @@ namespace
 
     namespace Colours
     {
+        // clang-format off
         const juce::Colour dark           { 0xFF000000 };
         const juce::Colour recording      { 0xFFFF0000 };
         const juce::Colour playing        { 0xFF008000 };
@@ -23,6 +24,7 @@ namespace
         const juce::Colour diamond        { 0xFF555555 };
         const juce::Colour flash          { 0xFFFFFFFF };
         const juce::Colour cornerMark     { 0x80808080 };
+        // clang-format on
     }
 
     juce::Colour stateLedColour (int state)

@@ -11,6 +11,7 @@ namespace
 
     namespace Palette
     {
+        // clang-format off
         const juce::Colour metalTop      { 0xFF3C424B };
         const juce::Colour metalBottom   { 0xFF23272D };
         const juce::Colour well          { 0xFF15181D };
@@ -18,7 +19,6 @@ namespace
         const juce::Colour edge          { 0xFF0A0C0F };
         const juce::Colour legend        { 0xFFEDEAE3 };
         const juce::Colour legendDim     { 0xFFA3ACB6 };
-        const juce::Colour record        { 0xFFE5484D };
         const juce::Colour stopGrey      { 0xFFC3CAD2 };
         const juce::Colour socket        { 0xFF030303 };
         const juce::Colour glass         { 0xFF040906 };
@@ -26,6 +26,7 @@ namespace
         const juce::Colour keyBottom     { 0xFF363B42 };
         const juce::Colour switchTop     { 0xFF4C535C };
         const juce::Colour switchBottom  { 0xFF2A2F35 };
+        // clang-format on
     }
 
     const juce::Rectangle<float> enclosureBounds { 8.0f, 8.0f, 784.0f, 784.0f };
@@ -317,7 +318,7 @@ namespace
         const auto deck = toFloat (Layout::recPlayButton.getUnion (Layout::stopButton)).expanded (12.0f, 14.0f);
         drawWell (g, deck, 18.0f, Palette::deepWell);
 
-        drawFootswitch (g, Layout::recPlayButton, "REC/PLAY", Layout::stateLed, Palette::record, false);
+        drawFootswitch (g, Layout::recPlayButton, "REC/PLAY", Layout::stateLed, FaceplatePalette::record, false);
         drawFootswitch (g, Layout::undoButton, "UNDO", Layout::undoMidiLed, FaceplatePalette::accent, true);
         drawFootswitch (g, Layout::redoButton, "REDO", Layout::redoMidiLed, FaceplatePalette::accent, true);
         drawFootswitch (g, Layout::stopButton, "STOP", Layout::stopMidiLed, Palette::stopGrey, true);

@@ -6,9 +6,10 @@ namespace
 {
     constexpr int iconSize = 512;
 
+    // clang-format off
     const juce::Colour tileTop    { 0xFF323842 };
     const juce::Colour tileBottom { 0xFF15181C };
-    const juce::Colour recordRed  { 0xFFE5484D };
+    // clang-format on
 
     void drawTile (juce::Graphics& g, juce::Rectangle<float> tile)
     {
@@ -57,7 +58,7 @@ juce::Image drawIcon()
     const auto centre = tile.getCentre();
     drawLoopArrow (g, centre);
 
-    g.setColour (recordRed);
+    g.setColour (FaceplatePalette::record);
     g.fillEllipse (juce::Rectangle<float> (128.0f, 128.0f).withCentre (centre));
 
     return image;

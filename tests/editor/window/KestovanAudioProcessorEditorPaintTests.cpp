@@ -35,11 +35,13 @@ namespace
 TEST (FaceplateDrawing, StateAndClearLightsFollowTheEngine)
 {
     struct Case { int state; juce::uint32 stateColour; juce::uint32 clearColour; };
+    // clang-format off
     const Case cases[] = {
         { LoopEngine::idle, 0xFF000000u, 0xFF0000FFu },        { LoopEngine::recording, 0xFFFF0000u, 0xFF000000u },
         { LoopEngine::playing, 0xFF008000u, 0xFF000000u },     { LoopEngine::overdubbing, 0xFFFFA500u, 0xFF000000u },
         { 7, 0xFF000000u, 0xFF000000u },
     };
+    // clang-format on
 
     EditorHarness harness;
 

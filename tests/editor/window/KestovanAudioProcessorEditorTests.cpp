@@ -43,6 +43,7 @@ TEST (KestovanAudioProcessorEditor, IsAFixedWindowWithEveryControlOnItsPrintedPa
     EXPECT_EQ (editor.getHeight(), 924);
     EXPECT_FALSE (editor.isResizable());
 
+    // clang-format off
     const PlacedControl buttons[] = {
         { "BACK 5", { 274, 442, 74, 25 } },     { "BRING IT BACK!", { 408, 442, 91, 55 } },
         { "CLEAR", { 662, 442, 83, 27 } },      { "REC/PLAY", { 60, 532, 181, 201 } },
@@ -50,6 +51,7 @@ TEST (KestovanAudioProcessorEditor, IsAFixedWindowWithEveryControlOnItsPrintedPa
         { "STOP", { 570, 532, 188, 201 } },     { "SAVE LOOP", { 71, 215, 85, 30 } },
         { "LOAD LOOP", { 160, 215, 85, 30 } },  { "SLICE", { 71, 278, 174, 26 } },
     };
+    // clang-format on
 
     for (const auto& placed : buttons)
     {

@@ -126,6 +126,7 @@ namespace
 //==============================================================================
 TEST (LoopEngineStateTable, EveryOperationFromEveryState)
 {
+    // clang-format off
     //                    idleEmpty      idleWithLoop     recordingEmpty  recordingTake   playing          overdubbing      echoStopping
     const TransitionRow rows[] = {
         { "startRecording", [] (LoopEngine& e) { e.startRecording(); },
@@ -157,6 +158,7 @@ TEST (LoopEngineStateTable, EveryOperationFromEveryState)
         { "setLoop", [] (LoopEngine& e) { e.setLoop (loopSource, loopSamples); },
           { S::idle, S::idle, S::idle, S::idle, S::idle, S::idle, S::idle }, { 1, 1, 1, 1, 1, 1, 1 } },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
