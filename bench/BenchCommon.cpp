@@ -15,7 +15,10 @@ namespace
     juce::String formatValue (double value)
     {
         const double magnitude = std::abs (value);
-        const int decimals = magnitude >= 1000.0 ? 0 : magnitude >= 100.0 ? 1 : magnitude >= 10.0 ? 2 : magnitude >= 1.0 ? 3 : 4;
+        const int decimals = magnitude >= 1000.0 ? 0 : magnitude >= 100.0 ? 1
+                                                 : magnitude >= 10.0      ? 2
+                                                 : magnitude >= 1.0       ? 3
+                                                                          : 4;
         return juce::String (value, decimals);
     }
 
@@ -27,7 +30,7 @@ namespace
 
         while (std::getline (status, line))
             if (line.rfind (field + ":", 0) == 0)
-                return std::stod (line.substr (field.size() + 1)) / 1024.0;  // the kernel counts kB
+                return std::stod (line.substr (field.size() + 1)) / 1024.0; // the kernel counts kB
 
         return 0.0;
     }
@@ -143,9 +146,9 @@ bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
 //==============================================================================
 bool PeakMemory::start()
 {
-   #if defined (__GLIBC__)
+#if defined(__GLIBC__)
     malloc_trim (0);
-   #endif
+#endif
 
     // Writing 5 to clear_refs resets the peak resident size (VmHWM) to the current one.
     std::ofstream clearRefs ("/proc/self/clear_refs");

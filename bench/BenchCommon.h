@@ -11,7 +11,7 @@
 /** What every benchmark section is given. */
 struct BenchOptions
 {
-    bool shortMode = false;  // a few seconds in all, for CI; the full mode is run by hand
+    bool shortMode = false; // a few seconds in all, for CI; the full mode is run by hand
 };
 
 /** The program's output: one line per figure, `name value unit`. A figure that cannot be measured
@@ -47,9 +47,9 @@ double median (std::vector<double> values);
     slow spell of the machine slows both. The ratio is the median of the per-round ratios. */
 struct Comparison
 {
-    double subject = 0.0;    // median seconds of the measured work
-    double reference = 0.0;  // median seconds of its reference
-    double ratio = 0.0;      // median of subject / reference per round
+    double subject = 0.0;   // median seconds of the measured work
+    double reference = 0.0; // median seconds of its reference
+    double ratio = 0.0;     // median of subject / reference per round
 };
 
 /** Runs `rounds` rounds; each calls both functions, which return the seconds of their timed part

@@ -51,7 +51,11 @@ int main (int argc, char** argv)
         }
     }
 
-    struct Section { const char* name; void (*run) (const BenchOptions&); };
+    struct Section
+    {
+        const char* name;
+        void (*run) (const BenchOptions&);
+    };
     const Section sections[] = {
         { "processBlock", runProcessBlockBench },
         { "history", runHistoryBench },

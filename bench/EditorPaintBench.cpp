@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr int topSize = 800;          // the timer repaints the top 800 × 800
+    constexpr int topSize = 800; // the timer repaints the top 800 × 800
     constexpr double repaintSeconds = 0.016;
 }
 
@@ -46,7 +46,8 @@ void runEditorPaintBench (const BenchOptions& options)
     juce::Image frame (juce::Image::ARGB, topSize, topSize, true);
     const int frames = options.shortMode ? 20 : 300;
 
-    const auto result = compareSideBySide (frames,
+    const auto result = compareSideBySide (
+        frames,
         [&] {
             advanceAudio();
             return timeOnce ([&] {

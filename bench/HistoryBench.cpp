@@ -23,14 +23,15 @@ void runHistoryBench (const BenchOptions& options)
     }
 
     const size_t loopBytes = (size_t) length * 2 * sizeof (float);
-    std::vector<char> source (loopBytes, 1), destination (loopBytes, 2);  // both touched up front
+    std::vector<char> source (loopBytes, 1), destination (loopBytes, 2); // both touched up front
     const auto copyLoop = [&] { return timeOnce ([&] { std::memcpy (destination.data(), source.data(), loopBytes); }); };
 
     std::vector<double> undoTimes, redoTimes;
     bool walked = true;
     const int rounds = options.shortMode ? 3 : 15;
 
-    const auto walk = compareSideBySide (rounds,
+    const auto walk = compareSideBySide (
+        rounds,
         [&] {
             const double undo = timeOnce ([&] { walked = engine.undo() && walked; });
             const double redo = timeOnce ([&] { walked = engine.redo() && walked; });

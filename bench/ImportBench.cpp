@@ -16,8 +16,7 @@ namespace
     {
         void attach (PadBank& bank)
         {
-            bank.loadObserver = [this] (PadLoadStage stage, const PadLoadJob&)
-            {
+            bank.loadObserver = [this] (PadLoadStage stage, const PadLoadJob&) {
                 if (stage != PadLoadStage::finished)
                     return;
 
@@ -73,7 +72,8 @@ void runImportBench (const BenchOptions& options)
         makeWaitsReturnAtOnce (engine);
         bool imported = true;
 
-        const auto result = compareSideBySide (rounds,
+        const auto result = compareSideBySide (
+            rounds,
             [&] { return timeOnce ([&] { imported = LoopFiles::importAudioFile (engine, file) && imported; }); },
             [&] { return timeDecodeAlone (file); });
 
@@ -91,13 +91,14 @@ void runImportBench (const BenchOptions& options)
 
     // ---- into a pad -------------------------------------------------------------------------
     {
-        FinishedJobs jobs;  // outlives the bank's jobs
+        FinishedJobs jobs; // outlives the bank's jobs
         PadBank bank;
         jobs.attach (bank);
         bank.prepare (benchSampleRate, 512);
         int started = 0;
 
-        const auto result = compareSideBySide (rounds,
+        const auto result = compareSideBySide (
+            rounds,
             [&] {
                 return timeOnce ([&] {
                     bank.loadPad (0, file.getFullPathName());

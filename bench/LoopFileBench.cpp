@@ -6,7 +6,7 @@
 namespace
 {
     constexpr int undoEntries = 7;
-    constexpr int redoEntries = 3;  // ten history entries in all, in both histories
+    constexpr int redoEntries = 3; // ten history entries in all, in both histories
 
     HistorySnapshot noiseSnapshot (int length, int seed)
     {
@@ -76,7 +76,8 @@ void runLoopFileBench (const BenchOptions& options)
     double savePeak = 0.0, loadPeak = 0.0;
     const int rounds = options.shortMode ? 1 : 3;
 
-    const auto save = compareSideBySide (rounds,
+    const auto save = compareSideBySide (
+        rounds,
         [&] { return timeWithPeak ([&] { saved = LoopFiles::saveLoopFile (engine, loopFile) && saved; }, savePeak, savePeakKnown); },
         [&] {
             return timeOnce ([&] {
@@ -93,7 +94,8 @@ void runLoopFileBench (const BenchOptions& options)
 
     const double fileMegabytes = (double) loopFile.getSize() / megabyte;
 
-    const auto load = compareSideBySide (rounds,
+    const auto load = compareSideBySide (
+        rounds,
         [&] { return timeWithPeak ([&] { loaded = LoopFiles::loadLoopFile (engine, loopFile) && loaded; }, loadPeak, loadPeakKnown); },
         [&] {
             return timeOnce ([&] {

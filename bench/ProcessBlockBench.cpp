@@ -15,7 +15,7 @@ namespace
     {
         const char* name;
         LoopEngine::State state;
-        int loopBytesPerFrame;  // what the state must read or write of the loop or its echo copy
+        int loopBytesPerFrame; // what the state must read or write of the loop or its echo copy
     };
 
     // Every block reads the stereo input and writes the stereo output in place: 16 bytes a frame.
@@ -245,7 +245,7 @@ namespace
     void benchConfiguration (ProcessorRig& rig, CopyFloor& floor, const BenchOptions& options, const juce::String& variant)
     {
         const int blockSize = rig.getBlockSize();
-        const int trialFrames = options.shortMode ? 4800 : 9600;  // below the Echo Stop fade
+        const int trialFrames = options.shortMode ? 4800 : 9600; // below the Echo Stop fade
         const int blocks = juce::jmax (1, trialFrames / blockSize);
         const int frames = blocks * blockSize;
         const int rounds = options.shortMode ? 5 : 41;
@@ -253,12 +253,13 @@ namespace
         for (const auto& stateCase : stateCases)
         {
             const int bytesPerFrame = ioBytesPerFrame + stateCase.loopBytesPerFrame
-                                      + (variant == "alone" ? 0 : padBytesPerFrame);
+                                    + (variant == "alone" ? 0 : padBytesPerFrame);
 
             rig.enter (stateCase.state, frames);
-            rig.runBlocks (blocks);  // warms the caches and the branch predictors
+            rig.runBlocks (blocks); // warms the caches and the branch predictors
 
-            const auto result = compareSideBySide (rounds,
+            const auto result = compareSideBySide (
+                rounds,
                 [&] {
                     rig.enter (stateCase.state, frames);
                     return timeOnce ([&] { rig.runBlocks (blocks); });

@@ -6,18 +6,18 @@
 
 juce::Image EditorPictures::faceplate()
 {
-   #if TAPEWISE_HAS_BINARY_DATA
+#if TAPEWISE_HAS_BINARY_DATA
     return juce::ImageCache::getFromMemory (BinaryData::LooperKestovan_png, BinaryData::LooperKestovan_pngSize);
-   #else
+#else
     return {};
-   #endif
+#endif
 }
 
 juce::Image EditorPictures::programIcon()
 {
-   #if TAPEWISE_HAS_BINARY_DATA
+#if TAPEWISE_HAS_BINARY_DATA
     return juce::ImageCache::getFromMemory (BinaryData::TapewiseIcon_png, BinaryData::TapewiseIcon_pngSize);
-   #else
+#else
     return {};
-   #endif
+#endif
 }

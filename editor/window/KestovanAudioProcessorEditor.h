@@ -103,8 +103,8 @@ private:
     juce::ToggleButton echoStopToggle;
     juce::Label echoStopCaption;
     MidiLearnButton recPlayButton { "REC/PLAY" }, undoButton { "UNDO" }, redoButton { "REDO" },
-                    stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
-                    clearButton { "CLEAR" };
+        stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
+        clearButton { "CLEAR" };
     juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
     juce::uint32 midiHitMs[6] {};
     juce::Rectangle<float> displayArea;

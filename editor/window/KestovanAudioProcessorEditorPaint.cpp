@@ -31,11 +31,11 @@ namespace
     {
         switch (state)
         {
-            case LoopEngine::recording:    return Colours::recording;
-            case LoopEngine::playing:      return Colours::playing;
-            case LoopEngine::overdubbing:  return Colours::overdubbing;
+            case LoopEngine::recording: return Colours::recording;
+            case LoopEngine::playing: return Colours::playing;
+            case LoopEngine::overdubbing: return Colours::overdubbing;
             case LoopEngine::echoStopping: return Colours::echoStopping;
-            default:                       return Colours::dark;
+            default: return Colours::dark;
         }
     }
 
@@ -100,8 +100,9 @@ void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const LoopEngine
     g.setColour (stateLedColour (engine.state));
     g.fillEllipse (Layout::stateLed);
 
-    g.setColour (transport.isClearedLedLit() ? Colours::clearedWhite
-                            : isStoppedState (engine.state) ? Colours::readyBlue : Colours::dark);
+    g.setColour (transport.isClearedLedLit()     ? Colours::clearedWhite
+                 : isStoppedState (engine.state) ? Colours::readyBlue
+                                                 : Colours::dark);
     g.fillEllipse (Layout::clearLed);
 
     for (size_t i = 0; i < std::size (midiHitMs); ++i)
@@ -124,8 +125,7 @@ void KestovanAudioProcessorEditor::drawPositionDisplay (juce::Graphics& g, juce:
 
     const auto centre = area.getCentre();
     const auto r = 0.4f * area.getWidth();
-    const juce::Point<float> vertices[4] { { centre.x, centre.y - r }, { centre.x + r, centre.y },
-                                           { centre.x, centre.y + r }, { centre.x - r, centre.y } };
+    const juce::Point<float> vertices[4] { { centre.x, centre.y - r }, { centre.x + r, centre.y }, { centre.x, centre.y + r }, { centre.x - r, centre.y } };
 
     juce::Path diamond;
     diamond.startNewSubPath (vertices[0]);
@@ -162,7 +162,8 @@ void KestovanAudioProcessorEditor::drawPositionDisplay (juce::Graphics& g, juce:
     }
 
     g.setColour (flashCheckedAt - cornerFlashMs < flashMs ? Colours::flash
-                                                          : recording ? Colours::recording : Colours::playing);
+                 : recording                              ? Colours::recording
+                                                          : Colours::playing);
     g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (dot));
 
     g.setColour (Colours::cornerMark);

@@ -7,13 +7,13 @@ namespace
 
 void KestovanAudioProcessorEditor::performButtonAction (MidiLearnButton* button)
 {
-    if (button == &recPlayButton)        pressRecPlay();
-    else if (button == &undoButton)      pressUndo();
-    else if (button == &redoButton)      pressRedo();
-    else if (button == &stopButton)      pressStop();
-    else if (button == &back5Button)     pressBack5();
+    if (button == &recPlayButton) pressRecPlay();
+    else if (button == &undoButton) pressUndo();
+    else if (button == &redoButton) pressRedo();
+    else if (button == &stopButton) pressStop();
+    else if (button == &back5Button) pressBack5();
     else if (button == &bringBackButton) pressBringItBack();
-    else if (button == &clearButton)     pressClear();
+    else if (button == &clearButton) pressClear();
 }
 
 void KestovanAudioProcessorEditor::transportButtonClicked (MidiLearnButton* button)

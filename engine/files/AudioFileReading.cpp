@@ -33,7 +33,7 @@ namespace
     struct ChunkLayout
     {
         bool littleEndian;
-        bool padByLength;                 // RIFF pads odd lengths; AIFF pads odd positions
+        bool padByLength;                        // RIFF pads odd lengths; AIFF pads odd positions
         std::vector<std::string> bufferedChunks; // chunks the framework copies into a buffer of the stated size
     };
 
@@ -82,7 +82,7 @@ namespace
 
             const std::string type (header, 4);
             auto length = (juce::int64) (layout->littleEndian ? juce::ByteOrder::littleEndianInt (header + 4)
-                                                                : juce::ByteOrder::bigEndianInt (header + 4));
+                                                              : juce::ByteOrder::bigEndianInt (header + 4));
 
             if (type == "ds64" && length >= 28)
             {
@@ -160,11 +160,11 @@ bool AudioFileReading::isAcceptedSampleRate (double rate) noexcept
 
 bool AudioFileReading::fitsPathLimit (const juce::String& path) noexcept
 {
-   #ifdef PATH_MAX
+#ifdef PATH_MAX
     constexpr size_t pathLimit = PATH_MAX;
-   #else
+#else
     constexpr size_t pathLimit = 4096;
-   #endif
+#endif
     return path.getNumBytesAsUTF8() < pathLimit;
 }
 
@@ -173,12 +173,12 @@ bool AudioFileReading::isRegularFile (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return false;
 
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     struct stat info;
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #else
+#else
     return file.existsAsFile();
-   #endif
+#endif
 }
 
 juce::AudioFormatManager& AudioFileReading::getFormatManager()

@@ -67,8 +67,7 @@ std::unique_ptr<juce::XmlElement> LoopFileFormat::createDocument (const juce::Au
                                                                   juce::int64 maxTextBytes)
 {
     const int numChannels = loop.getNumChannels();
-    const auto textOf = [numChannels] (const HistorySnapshot& entry)
-    {
+    const auto textOf = [numChannels] (const HistorySnapshot& entry) {
         return itemOverhead + encodedLength ((juce::int64) juce::jmax (0, entry.length) * numChannels * (juce::int64) sizeof (float));
     };
 

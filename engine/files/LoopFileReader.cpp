@@ -167,8 +167,9 @@ juce::int64 LoopFileReader::bytesOf (const Block& block) const noexcept
 
 void LoopFileReader::applyHistoryCap (std::vector<Block>& undo, std::vector<Block>& redo) const
 {
-    const auto trim = LoopHistory::planTrim (undo, redo, [this] (const Block& block) { return bytesOf (block); },
-                                             0, historyCap, LoopHistory::TrimOrder::fileBeingRead);
+    const auto trim = LoopHistory::planTrim (
+        undo, redo, [this] (const Block& block) { return bytesOf (block); },
+        0, historyCap, LoopHistory::TrimOrder::fileBeingRead);
 
     undo.erase (undo.begin(), undo.begin() + (std::ptrdiff_t) trim.undo);
     redo.erase (redo.begin(), redo.begin() + (std::ptrdiff_t) trim.redo);

@@ -67,8 +67,7 @@ bool LoopFiles::saveLoopFile (const LoopEngine& engine, const juce::File& chosen
 
 bool LoopFiles::loadLoopFile (LoopEngine& engine, const juce::File& file)
 {
-    return installWhatIsRead (engine, [&file] (const LoopTarget& target) -> std::optional<LoadedLoop>
-    {
+    return installWhatIsRead (engine, [&file] (const LoopTarget& target) -> std::optional<LoadedLoop> {
         juce::MemoryBlock bytes;
 
         if (! LoopFileFormat::readFileBytes (file, bytes))

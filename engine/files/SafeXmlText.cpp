@@ -19,7 +19,12 @@ namespace
         }
 
     private:
-        enum class Tag { open, selfClosed, invalid };
+        enum class Tag
+        {
+            open,
+            selfClosed,
+            invalid
+        };
 
         juce::String::CharPointerType p;
         const int maxDepth;
@@ -28,7 +33,7 @@ namespace
         {
             if (c < 160)
                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                        || c == '_' || c == '-' || c == ':' || c == '.';
+                    || c == '_' || c == '-' || c == ':' || c == '.';
 
             return juce::CharacterFunctions::isLetterOrDigit (c);
         }

@@ -93,10 +93,10 @@ void XmlTextWriter::escaped (const juce::String& text, bool changeNewLines)
 
         switch (character)
         {
-            case '&':  put ("&amp;"); break;
-            case '"':  put ("&quot;"); break;
-            case '>':  put ("&gt;"); break;
-            case '<':  put ("&lt;"); break;
+            case '&': put ("&amp;"); break;
+            case '"': put ("&quot;"); break;
+            case '>': put ("&gt;"); break;
+            case '<': put ("&lt;"); break;
 
             case '\n':
             case '\r':

@@ -50,9 +50,9 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
     // rate a fraction of a hertz off can be a few samples longer, so the loop keeps the geometry
     // it was built with instead of losing the take over them.
     const bool loopSurvives = prepared
-                              && std::abs (rate - sampleRate) < LooperLimits::sampleRateTolerance
-                              && newFadeLength == fadeLength
-                              && loopBuffer.getNumSamples() == capacity + fadeLength;
+                           && std::abs (rate - sampleRate) < LooperLimits::sampleRateTolerance
+                           && newFadeLength == fadeLength
+                           && loopBuffer.getNumSamples() == capacity + fadeLength;
 
     fadeLength = newFadeLength;
 

@@ -52,10 +52,10 @@ public:
         int playPosition = 0;
         double sampleRate = LooperLimits::fallbackSampleRate;
         int capacity = 0;
-        int maxLoopLength = 0;  // the longest take, within the capacity
-        int minLoopLength = 0;  // the shortest take
+        int maxLoopLength = 0; // the longest take, within the capacity
+        int minLoopLength = 0; // the shortest take
         int fadeLength = 256;
-        int blockSize = 0;      // the longest chunk process works in
+        int blockSize = 0; // the longest chunk process works in
         bool prepared = false;
         int changeCount = 0;
         size_t undoSize = 0;
@@ -75,7 +75,7 @@ public:
     const std::vector<HistorySnapshot>& getUndoHistory() const noexcept { return history.getUndo(); }
     const std::vector<HistorySnapshot>& getRedoHistory() const noexcept { return history.getRedo(); }
 
-    float getLoopLevel() const noexcept  { return loopLevel.load(); }
+    float getLoopLevel() const noexcept { return loopLevel.load(); }
     float getInputLevel() const noexcept { return inputLevel.load(); }
     void setEchoStopActive (bool shouldBeActive) noexcept { echoStopActive.store (shouldBeActive); }
     bool isEchoStopActive() const noexcept { return echoStopActive.load(); }
@@ -88,7 +88,7 @@ public:
     void process (juce::AudioBuffer<float>& io, const juce::AudioBuffer<float>* padMix);
 
     void setInputLevel (float newLevel) noexcept { inputLevel.store (newLevel); }
-    void setLoopLevel (float newLevel) noexcept  { loopLevel.store (newLevel); }
+    void setLoopLevel (float newLevel) noexcept { loopLevel.store (newLevel); }
 
     // ---- operations (message thread) ---------------------------------------------------------
     void startRecording();

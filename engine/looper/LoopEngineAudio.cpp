@@ -113,12 +113,12 @@ void LoopEngine::processChunk (float* const* channels, int numChannels, const fl
 
     switch (current)
     {
-        case recording:    processRecording (channels, numChannels, pad, numSamples); break;
-        case playing:      processPlaying (channels, numChannels, pad, numSamples, length); break;
-        case overdubbing:  processOverdubbing (channels, numChannels, pad, numSamples, length); break;
+        case recording: processRecording (channels, numChannels, pad, numSamples); break;
+        case playing: processPlaying (channels, numChannels, pad, numSamples, length); break;
+        case overdubbing: processOverdubbing (channels, numChannels, pad, numSamples, length); break;
         case echoStopping: processEchoStop (channels, numChannels, pad, numSamples, length); break;
         case idle:
-        default:           outputLiveSignal (channels, numChannels, pad, 0, numSamples); break;
+        default: outputLiveSignal (channels, numChannels, pad, 0, numSamples); break;
     }
 }
 
@@ -217,7 +217,7 @@ void LoopEngine::processRecording (float* const* channels, int numChannels, cons
 
             for (int k = used; k < numSamples; ++k)
                 channels[c][k] = readLoopSample (c, k - used, end) * loopGains[(size_t) k]
-                                 + liveSample (channels[c], padChannel, inputGains.data(), k);
+                               + liveSample (channels[c], padChannel, inputGains.data(), k);
         }
 
         playPosition.store ((numSamples - used) % end);
@@ -264,7 +264,7 @@ void LoopEngine::processPlaying (float* const* channels, int numChannels, const 
 
             for (; k < end; ++k)
                 out[k] = readLoopSample (c, offset + k, length) * loopGains[(size_t) k]
-                         + liveSample (out, padChannel, inputGains.data(), k);
+                       + liveSample (out, padChannel, inputGains.data(), k);
         }
     }
 

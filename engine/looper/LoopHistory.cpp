@@ -5,7 +5,7 @@ namespace
     juce::int64 bytesOf (const HistorySnapshot& snapshot) noexcept
     {
         return (juce::int64) juce::jmax (0, snapshot.audio.getNumChannels())
-               * (juce::int64) juce::jmax (0, snapshot.length) * (juce::int64) sizeof (float);
+             * (juce::int64) juce::jmax (0, snapshot.length) * (juce::int64) sizeof (float);
     }
 
     void dropOldest (std::vector<HistorySnapshot>& history, size_t count)
@@ -68,7 +68,7 @@ HistorySnapshot LoopHistory::copyOfLoop (const juce::AudioBuffer<float>& loop, i
     }
     else
     {
-        spareSnapshotAudio = {};  // before the new buffer, so that the two never coexist
+        spareSnapshotAudio = {}; // before the new buffer, so that the two never coexist
         snapshot.audio.setSize (loop.getNumChannels(), length);
     }
 

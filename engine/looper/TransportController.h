@@ -24,7 +24,7 @@ public:
         is never judged by the press of another. */
     enum class PressSource
     {
-        button,  // the window's STOP button: a mouse press on it, and its click, whatever made it
+        button, // the window's STOP button: a mouse press on it, and its click, whatever made it
         midi,
         key
     };
@@ -67,7 +67,7 @@ public:
     juce::String followEngine (const juce::String& shownWord);
 
     /** The CLEAR light: lit by a clear until the next press puts it out. */
-    bool isClearedLedLit() const noexcept  { return clearedLed; }
+    bool isClearedLedLit() const noexcept { return clearedLed; }
 
 private:
     struct StopPress

@@ -112,7 +112,7 @@ private:
     std::array<PadInfo, numPads> infos;
     std::array<int, numPads> generation {};
     std::atomic<double> sampleRate { 0.0 };
-    juce::ThreadPool pool;  // one thread per CPU
+    juce::ThreadPool pool; // one thread per CPU
     std::array<HandoverSlot<PadSample>, numPads> slots;
 
     juce::AbstractFifo triggerFifo { triggerQueueCapacity };

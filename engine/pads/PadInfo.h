@@ -5,9 +5,9 @@
 /** What the pad strip shows of one pad. */
 struct PadInfo
 {
-    juce::String name;      // the file name without its extension
-    juce::String path;      // as given to the load; the plug-in state saves it
-    juce::String status;    // empty, or one of the PadStatus words
+    juce::String name;   // the file name without its extension
+    juce::String path;   // as given to the load; the plug-in state saves it
+    juce::String status; // empty, or one of the PadStatus words
     double lengthSeconds = 0.0;
     bool hasSample = false; // the last finished load produced audio
     bool loading = false;   // a load is pending

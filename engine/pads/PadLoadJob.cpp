@@ -26,8 +26,7 @@ void PadLoadJob::operator()() const
 
     if (bank->isCurrentLoad (pad, generation))
     {
-        auto result = [this]
-        {
+        auto result = [this] {
             try
             {
                 bank->notifyLoadStage (PadLoadStage::decoding, *this);

@@ -39,5 +39,5 @@ struct PadLoadJob
     /** Reads the file into a new source. Pad files come from the user, dropped files and other
         people's projects, so only regular files at absolute paths are opened and the reader's
         header is checked before it sizes anything. */
-    static PadLoadResult decode (const juce::String& path);  // throws std::bad_alloc
+    static PadLoadResult decode (const juce::String& path); // throws std::bad_alloc
 };

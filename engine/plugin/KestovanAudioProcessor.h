@@ -79,14 +79,14 @@ public:
     StateListener* getStateListener() const noexcept;
 
     //==============================================================================================
-    LoopEngine& getEngine() noexcept                   { return engine; }
-    const LoopEngine& getEngine() const noexcept       { return engine; }
-    PadBank& getPads() noexcept                        { return pads; }
-    const PadBank& getPads() const noexcept            { return pads; }
-    SlicePreviewPlayer& getSlicePreview() noexcept     { return slicePreview; }
+    LoopEngine& getEngine() noexcept { return engine; }
+    const LoopEngine& getEngine() const noexcept { return engine; }
+    PadBank& getPads() noexcept { return pads; }
+    const PadBank& getPads() const noexcept { return pads; }
+    SlicePreviewPlayer& getSlicePreview() noexcept { return slicePreview; }
 
     /** The length of the sub-blocks the audio runs in; 0 before the first prepare. */
-    int getPreparedBlockSize() const noexcept          { return preparedBlockSize; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
     //==============================================================================================
     // The settings of the plug-in state. Message thread, but for the atomic ones, which a host

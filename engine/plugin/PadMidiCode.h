@@ -13,7 +13,7 @@ namespace PadMidiCode
         return (int32_t) ((number & 0xff) | ((channel & 0xff) << 8) | (isController ? (1 << 16) : 0));
     }
 
-    constexpr int number (int32_t code) noexcept   { return code & 0xff; }
-    constexpr int channel (int32_t code) noexcept  { return (code >> 8) & 0xff; }
+    constexpr int number (int32_t code) noexcept { return code & 0xff; }
+    constexpr int channel (int32_t code) noexcept { return (code >> 8) & 0xff; }
     constexpr bool isController (int32_t code) noexcept { return (code & (1 << 16)) != 0; }
 }

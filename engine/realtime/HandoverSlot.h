@@ -121,7 +121,7 @@ private:
     std::atomic<T*> published { nullptr };
     std::atomic<uint64_t> publications { 0 };
     std::atomic<uint64_t> acknowledged { 0 };
-    uint64_t blockPublication = 0;  // audio thread only
+    uint64_t blockPublication = 0; // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE (HandoverSlot)
 };

@@ -99,8 +99,7 @@ float SliceSource::sumAt (int index) const noexcept
 
 int SliceSource::findZeroCrossing (int position, int maxDistance) const noexcept
 {
-    const auto crossesAt = [this] (juce::int64 p)
-    {
+    const auto crossesAt = [this] (juce::int64 p) {
         if (p <= 0 || p >= numSamples)
             return false;
 

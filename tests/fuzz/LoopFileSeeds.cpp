@@ -42,8 +42,7 @@ int main (int argc, char** argv)
     if (! folder.createDirectory())
         return 1;
 
-    const auto saved = [] (int frames, double rate, std::vector<HistorySnapshot> undo, std::vector<HistorySnapshot> redo)
-    {
+    const auto saved = [] (int frames, double rate, std::vector<HistorySnapshot> undo, std::vector<HistorySnapshot> redo) {
         return LoopFileFormat::createDocument (tone (2, frames, 0.5f), frames, rate, undo, redo)->toString();
     };
 
@@ -56,14 +55,14 @@ int main (int argc, char** argv)
     const auto wide = LoopFileFormat::encodeLoopAudio (tone (8, 6, 0.5f), 6, 8);
 
     const bool ok = writeSeed (folder, "saved.wisetape", saved (32, 44100.0, undo, redo))
-        && writeSeed (folder, "saved 48k.wisetape", saved (20, 48000.0, {}, redo))
-        && writeSeed (folder, "no history.wisetape", saved (8, 8000.0, {}, {}))
-        && writeSeed (folder, "version 1.wisetape",
-                      "<WisetapeFile version=\"1\" loopLength=\"20\" sampleRate=\"22050.0\" numChannels=\"1\" audioData=\"" + mono + "\"/>")
-        && writeSeed (folder, "eight channels.wisetape",
-                      "<wisetapefile version='2' loopLength='6' sampleRate='96000' numChannels='8' audioData='" + wide + "'>"
-                      "<!-- a comment --><UndoHistory><UndoItem length='1' audioData='4....f+.'/></UndoHistory>"
-                      "<RedoHistory count='1'><RedoItem length='2' audioData='16.'/></RedoHistory></wisetapefile>");
+                 && writeSeed (folder, "saved 48k.wisetape", saved (20, 48000.0, {}, redo))
+                 && writeSeed (folder, "no history.wisetape", saved (8, 8000.0, {}, {}))
+                 && writeSeed (folder, "version 1.wisetape",
+                               "<WisetapeFile version=\"1\" loopLength=\"20\" sampleRate=\"22050.0\" numChannels=\"1\" audioData=\"" + mono + "\"/>")
+                 && writeSeed (folder, "eight channels.wisetape",
+                               "<wisetapefile version='2' loopLength='6' sampleRate='96000' numChannels='8' audioData='" + wide + "'>"
+                                                                                                                                  "<!-- a comment --><UndoHistory><UndoItem length='1' audioData='4....f+.'/></UndoHistory>"
+                                                                                                                                  "<RedoHistory count='1'><RedoItem length='2' audioData='16.'/></RedoHistory></wisetapefile>");
 
     return ok ? 0 : 1;
 }

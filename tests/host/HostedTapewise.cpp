@@ -123,7 +123,8 @@ namespace HostedTapewise
                 const auto kind = std::fpclassify (sample);
 
                 if (kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL)
-                    return juce::String (kind == FP_NAN ? "NaN" : kind == FP_INFINITE ? "infinity" : "subnormal")
+                    return juce::String (kind == FP_NAN ? "NaN" : kind == FP_INFINITE ? "infinity"
+                                                                                      : "subnormal")
                          + " (" + juce::String (sample) + ") at channel " + juce::String (channel)
                          + ", sample " + juce::String (i);
             }

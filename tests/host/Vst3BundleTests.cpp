@@ -85,16 +85,14 @@ TEST_F (Vst3Bundle, OffersTheHostNothingToAutomateButTheFrameworksBypass)
 TEST_F (Vst3Bundle, TakesStereoAndRefusesEveryOtherLayout)
 {
     using Set = juce::AudioChannelSet;
-    const auto layout = [] (const Set& in, const Set& out)
-    {
+    const auto layout = [] (const Set& in, const Set& out) {
         juce::AudioProcessor::BusesLayout buses;
         buses.inputBuses.add (in);
         buses.outputBuses.add (out);
         return buses;
     };
 
-    for (const auto& [in, out] : { std::pair { Set::mono(), Set::mono() }, { Set::mono(), Set::stereo() },
-                                   { Set::stereo(), Set::mono() }, { Set::create5point1(), Set::create5point1() } })
+    for (const auto& [in, out] : { std::pair { Set::mono(), Set::mono() }, { Set::mono(), Set::stereo() }, { Set::stereo(), Set::mono() }, { Set::create5point1(), Set::create5point1() } })
     {
         EXPECT_FALSE (plugin->setBusesLayout (layout (in, out))) << in.getDescription() << " to " << out.getDescription();
         EXPECT_EQ (plugin->getBus (true, 0)->getCurrentLayout(), Set::stereo());

@@ -3,7 +3,8 @@
 using namespace HostedTapewise;
 
 /** Needs an X display; ctest runs this suite under a virtual one of its own. */
-class Vst3Editor : public HostedLooper {};
+class Vst3Editor : public HostedLooper
+{};
 
 // A user opens and closes the window while the transport runs: the view is created, embedded in
 // a window of the host's, painted and torn down on the message thread while the audio thread

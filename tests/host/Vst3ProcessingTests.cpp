@@ -92,44 +92,42 @@ protected:
     /** An idle looper with no pad sounding hands its input straight through. */
     void passesNoiseAndUnboundMidiThrough()
     {
-        run (0.02,
-             [this] (auto& buffer, auto& midi, int, int blockIndex)
-             {
-                 fillWithNoise (buffer, random);
-                 addUnboundMidi (midi, buffer.getNumSamples(), blockIndex);
-             },
-             [] (const auto& input, const auto& output, int, int blockIndex)
-             {
-                 ASSERT_LT (largestDifference (output, input), 1.0e-6f) << "block " << blockIndex;
-             });
+        run (
+            0.02,
+            [this] (auto& buffer, auto& midi, int, int blockIndex) {
+                fillWithNoise (buffer, random);
+                addUnboundMidi (midi, buffer.getNumSamples(), blockIndex);
+            },
+            [] (const auto& input, const auto& output, int, int blockIndex) {
+                ASSERT_LT (largestDifference (output, input), 1.0e-6f) << "block " << blockIndex;
+            });
     }
 
     PadRun playsThePadOverSilence()
     {
         PadRun result;
 
-        run (0.04,
-             [] (auto& buffer, auto& midi, int done, int)
-             {
-                 buffer.clear();
+        run (
+            0.04,
+            [] (auto& buffer, auto& midi, int done, int) {
+                buffer.clear();
 
-                 if (done == 0 && buffer.getNumSamples() > 0)
-                     addPadHit (midi, 0);
-             },
-             [&] (const auto&, const auto& output, int done, int)
-             {
-                 for (int channel = 0; channel < output.getNumChannels(); ++channel)
-                 {
-                     for (int i = 0; i < output.getNumSamples(); ++i)
-                     {
-                         const auto sample = std::abs (output.getSample (channel, i));
-                         result.peak = juce::jmax (result.peak, sample);
+                if (done == 0 && buffer.getNumSamples() > 0)
+                    addPadHit (midi, 0);
+            },
+            [&] (const auto&, const auto& output, int done, int) {
+                for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                {
+                    for (int i = 0; i < output.getNumSamples(); ++i)
+                    {
+                        const auto sample = std::abs (output.getSample (channel, i));
+                        result.peak = juce::jmax (result.peak, sample);
 
-                         if (sample != 0.0f)
-                             result.soundingSeconds = juce::jmax (result.soundingSeconds, (done + i + 1) / sampleRate);
-                     }
-                 }
-             });
+                        if (sample != 0.0f)
+                            result.soundingSeconds = juce::jmax (result.soundingSeconds, (done + i + 1) / sampleRate);
+                    }
+                }
+            });
 
         return result;
     }
@@ -155,7 +153,8 @@ protected:
     int preparedBlockSize = 512;
 };
 
-class HostedLooperAtRate : public HostedLooperRuns, public testing::WithParamInterface<double> {};
+class HostedLooperAtRate : public HostedLooperRuns, public testing::WithParamInterface<double>
+{};
 
 TEST_P (HostedLooperAtRate, RunsCleanlyAtEveryBlockSize)
 {
@@ -171,8 +170,7 @@ TEST_P (HostedLooperAtRate, RunsCleanlyAtEveryBlockSize)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostRates, HostedLooperAtRate, testing::ValuesIn (hostRates),
-                          [] (const testing::TestParamInfo<double>& rate)
-                          {
+                          [] (const testing::TestParamInfo<double>& rate) {
                               return std::to_string ((int) rate.param) + "Hz";
                           });
 
@@ -181,8 +179,7 @@ INSTANTIATE_TEST_SUITE_P (HostRates, HostedLooperAtRate, testing::ValuesIn (host
 TEST_F (HostedLooperRuns, PreparesAgainAtEveryRateWithoutReleasing)
 {
     const std::vector<std::pair<double, int>> setUps {
-        { 48000.0, 512 }, { 192000.0, 64 }, { 22050.0, 4096 }, { 96000.0, 1 }, { 44100.0, 1024 },
-        { 88200.0, 32 }, { 192000.0, 256 }, { 22050.0, 64 }, { 48000.0, 4096 }, { 44100.0, 512 }
+        { 48000.0, 512 }, { 192000.0, 64 }, { 22050.0, 4096 }, { 96000.0, 1 }, { 44100.0, 1024 }, { 88200.0, 32 }, { 192000.0, 256 }, { 22050.0, 64 }, { 48000.0, 4096 }, { 44100.0, 512 }
     };
 
     for (const auto& [rate, blockSize] : setUps)

@@ -50,7 +50,8 @@ namespace
             pad->setAttribute ("index", i);
             pad->setAttribute ("file", i == 0 ? padSound.getFullPathName() : juce::String());
             pad->setAttribute ("gain", i == 0 ? 0.5 : 1.0 + i / 8.0);
-            pad->setAttribute ("midi", i == 2 ? padMidiCode (45, 4, true) : i == 0 ? padMidiCode (padNote, padChannel, false) : -1);
+            pad->setAttribute ("midi", i == 2 ? padMidiCode (45, 4, true) : i == 0 ? padMidiCode (padNote, padChannel, false)
+                                                                                   : -1);
             pad->setAttribute ("key", i == 5 ? 49 : 0);
         }
 
@@ -101,7 +102,7 @@ TEST_F (HostedLooperState, KeepsEverySettingThroughTheHostAndIntoANewInstance)
     const auto tree = pluginTree (componentState (stored));
     ASSERT_NE (tree, nullptr);
     EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false)) << "expected " << asText (expected.get())
-                                                              << "\n got " << asText (tree.get());
+                                                               << "\n got " << asText (tree.get());
 
     plugin->setStateInformation (stored.getData(), (int) stored.getSize());
     EXPECT_TRUE (hostState (*plugin) == stored) << "the same instance";

@@ -8,8 +8,7 @@ namespace PrintedText
         // serif where it is not installed.
         juce::String familyName()
         {
-            static const juce::String name = []
-            {
+            static const juce::String name = [] {
                 const auto installed = juce::Font::findAllTypefaceNames();
 
                 for (auto candidate : { "Nimbus Sans", "Liberation Sans", "DejaVu Sans" })

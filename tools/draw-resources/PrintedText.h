@@ -6,7 +6,11 @@
     way panel legends are screened. */
 namespace PrintedText
 {
-    enum class Weight { regular, bold };
+    enum class Weight
+    {
+        regular,
+        bold
+    };
 
     juce::Font font (float height, Weight weight = Weight::bold, float tracking = 0.06f);
 

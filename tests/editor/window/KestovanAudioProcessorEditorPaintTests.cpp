@@ -34,7 +34,12 @@ namespace
 
 TEST (FaceplateDrawing, StateAndClearLightsFollowTheEngine)
 {
-    struct Case { int state; juce::uint32 stateColour; juce::uint32 clearColour; };
+    struct Case
+    {
+        int state;
+        juce::uint32 stateColour;
+        juce::uint32 clearColour;
+    };
     // clang-format off
     const Case cases[] = {
         { LoopEngine::idle, 0xFF000000u, 0xFF0000FFu },        { LoopEngine::recording, 0xFFFF0000u, 0xFF000000u },
@@ -91,10 +96,13 @@ TEST (FaceplateDrawing, PositionDisplayIsAbsentWithoutALoopToShow)
     const auto picture = EditorHarness::faceplatePicture();
     const auto empty = picture.getPixelAt (topRightMidpoint.x, topRightMidpoint.y).getARGB();
 
-    struct Case { int state; int length; bool reset; };
-    const Case cases[] = { { LoopEngine::idle, 44100, false }, { LoopEngine::playing, 0, false },
-                           { LoopEngine::playing, 44100, true }, { LoopEngine::overdubbing, 0, false },
-                           { LoopEngine::echoStopping, 44100, true } };
+    struct Case
+    {
+        int state;
+        int length;
+        bool reset;
+    };
+    const Case cases[] = { { LoopEngine::idle, 44100, false }, { LoopEngine::playing, 0, false }, { LoopEngine::playing, 44100, true }, { LoopEngine::overdubbing, 0, false }, { LoopEngine::echoStopping, 44100, true } };
 
     for (const auto& c : cases)
     {
@@ -182,7 +190,11 @@ TEST (FaceplateDrawing, StatusTextFollowsTheBrightnessKnob)
     knob.setValue (0.0, juce::sendNotificationSync);
     EXPECT_EQ (textColour(), 0xFF000000u);
 
-    struct Case { float stored; juce::uint32 colour; };
+    struct Case
+    {
+        float stored;
+        juce::uint32 colour;
+    };
     for (const auto& c : { Case { 1.5f, 0xFF00FF00u }, Case { -1.0f, 0xFF000000u }, Case { 1.0f, 0xFF00FF00u } })
     {
         harness.processor.setBrightness (c.stored);

@@ -142,13 +142,16 @@ TEST (KestovanAudioProcessorEditor, KnobsActOnTheEngineAndTheSwitchOnEchoStop)
 
 TEST (KestovanAudioProcessorEditor, WritesStoredLevelsBackLimitedAndSteppedOnceItIsUp)
 {
-    struct Case { float stored; float written; };
+    struct Case
+    {
+        float stored;
+        float written;
+    };
     const Case cases[] = { { 1.5f, 1.0f }, { -0.2f, 0.0f }, { 0.333f, 0.33f }, { 0.5f, 0.5f } };
 
     for (const auto& c : cases)
     {
-        EditorHarness harness ([&c] (KestovanAudioProcessor& p)
-        {
+        EditorHarness harness ([&c] (KestovanAudioProcessor& p) {
             p.getEngine().setLoopLevel (c.stored);
             p.getEngine().setInputLevel (c.stored);
         });
@@ -178,8 +181,7 @@ TEST (KestovanAudioProcessorEditor, ValuesThatAreNotNumbersNeverReachTheKnobs)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto infinity = std::numeric_limits<float>::infinity();
 
-    EditorHarness harness ([&] (KestovanAudioProcessor& p)
-    {
+    EditorHarness harness ([&] (KestovanAudioProcessor& p) {
         p.getEngine().setLoopLevel (nan);
         p.getEngine().setInputLevel (infinity);
         p.setBrightness (nan);
@@ -221,7 +223,7 @@ TEST (KestovanAudioProcessorEditor, RefreshTakesOverARestoredStateWithoutRunning
     auto& p = harness.processor;
 
     p.setBinding (TransportButton::undo, { 60, 2, false, 0, 65 });
-    p.setBinding (TransportButton::stop, { 7, 1, true, 0, 0 });   // flag without the mode
+    p.setBinding (TransportButton::stop, { 7, 1, true, 0, 0 });    // flag without the mode
     p.setBinding (TransportButton::clear, { 20, 3, false, 1, 0 }); // mode without the flag
     p.getEngine().setLoopLevel (1.5f);
     p.getEngine().setInputLevel (0.25f);

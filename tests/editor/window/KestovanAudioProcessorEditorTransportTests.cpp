@@ -72,10 +72,13 @@ TEST (TransportActions, EachButtonFiresItsOwnAction)
     overdub (harness);
     overdub (harness);
 
-    struct Step { const char* button; const char* word; size_t undoSize, redoSize; };
-    const Step steps[] = { { "UNDO", "UNDO", 1, 1 }, { "REDO", "REDO", 2, 0 }, { "BACK 5", "BACK 5", 0, 2 },
-                           { "BRING IT BACK!", "ALL BACK", 2, 0 }, { "STOP", "STOPPED", 2, 0 },
-                           { "CLEAR", "CLEARED", 0, 0 } };
+    struct Step
+    {
+        const char* button;
+        const char* word;
+        size_t undoSize, redoSize;
+    };
+    const Step steps[] = { { "UNDO", "UNDO", 1, 1 }, { "REDO", "REDO", 2, 0 }, { "BACK 5", "BACK 5", 0, 2 }, { "BRING IT BACK!", "ALL BACK", 2, 0 }, { "STOP", "STOPPED", 2, 0 }, { "CLEAR", "CLEARED", 0, 0 } };
 
     for (const auto& step : steps)
     {
@@ -89,9 +92,12 @@ TEST (TransportActions, EachButtonFiresItsOwnAction)
 
 TEST (TransportActions, EveryActionOnAnEmptyLooperSaysSo)
 {
-    struct Case { const char* button; const char* word; };
-    const Case cases[] = { { "UNDO", "NO UNDO" }, { "REDO", "NO REDO" }, { "BACK 5", "NO UNDO" },
-                           { "BRING IT BACK!", "NO REDO" }, { "STOP", "STOPPED" }, { "CLEAR", "CLEARED" } };
+    struct Case
+    {
+        const char* button;
+        const char* word;
+    };
+    const Case cases[] = { { "UNDO", "NO UNDO" }, { "REDO", "NO REDO" }, { "BACK 5", "NO UNDO" }, { "BRING IT BACK!", "NO REDO" }, { "STOP", "STOPPED" }, { "CLEAR", "CLEARED" } };
 
     for (const auto& c : cases)
     {
@@ -177,7 +183,12 @@ TEST (TransportActions, RecPlayDoesNothingInAnUnknownState)
 
 TEST (TransportActions, HoldingStopTimesThePressTheWindowSaw)
 {
-    struct Case { juce::uint32 heldMs; const char* word; bool cleared; };
+    struct Case
+    {
+        juce::uint32 heldMs;
+        const char* word;
+        bool cleared;
+    };
     const Case cases[] = { { 1999, "STOPPED", false }, { 2000, "CLEARED", true } };
 
     for (const auto& c : cases)

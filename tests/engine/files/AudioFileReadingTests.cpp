@@ -100,11 +100,16 @@ TEST (ReadReaderIntoBuffer, GivesNothingForNoSamplesOrMoreThanAnIntCanCount)
 
 TEST (ReadReaderIntoBuffer, AFailedPieceEndsTheReadAfterItsLastNonZeroSample)
 {
-    struct Case { juce::int64 failAt; juce::int64 lastNonZero; int expected; };
+    struct Case
+    {
+        juce::int64 failAt;
+        juce::int64 lastNonZero;
+        int expected;
+    };
 
-    for (const auto& c : { Case { 2 * piece + 2000, 2 * piece + 999, 2 * piece + 1000 },   // inside the third piece
-                           Case { 2 * piece + 2000, 2 * piece - 1, 2 * piece },             // the third piece is silent
-                           Case { 500, 99, 100 } })                                        // inside the first piece
+    for (const auto& c : { Case { 2 * piece + 2000, 2 * piece + 999, 2 * piece + 1000 }, // inside the third piece
+                           Case { 2 * piece + 2000, 2 * piece - 1, 2 * piece },          // the third piece is silent
+                           Case { 500, 99, 100 } })                                      // inside the first piece
     {
         FakeReader reader (2, 5 * piece);
         reader.failAt = c.failAt;
@@ -154,17 +159,16 @@ TEST (SmoothLoopEnd, BendsTheEndTowardTheContinuationThatLandsOnTheFirstSample)
 
     smoothLoopEnd (buffer, 1000, 100);
 
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 999), 0.4f);                                   // the full d
-    EXPECT_NEAR (buffer.getSample (0, 949), 0.05f, 1e-7f);                               // half way: d / 2
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 999), 0.4f);     // the full d
+    EXPECT_NEAR (buffer.getSample (0, 949), 0.05f, 1e-7f); // half way: d / 2
     EXPECT_NEAR (buffer.getSample (0, 900), 0.1f * (0.5f - 0.5f * std::cos (3.1415927f / 100.0f)), 1e-9f);
-    EXPECT_EQ (buffer.getSample (0, 899), 0.0f);                                         // before the span
+    EXPECT_EQ (buffer.getSample (0, 899), 0.0f); // before the span
     EXPECT_EQ (buffer.getSample (0, 0), 0.5f);
 }
 
 TEST (SmoothLoopEnd, SpanIsAtMostHalfTheLoopAndAtLeastOneSample)
 {
-    auto impulse = [] (int length)
-    {
+    auto impulse = [] (int length) {
         juce::AudioBuffer<float> buffer (2, length);
         buffer.clear();
         buffer.setSample (0, 0, 1.0f);
@@ -262,7 +266,11 @@ TEST_F (OpenReader, OpensOnlyRegularFiles)
 
 TEST_F (OpenReader, RefusesImpossibleRatesAndChannelCounts)
 {
-    struct Case { std::uint32_t rate; bool opens; };
+    struct Case
+    {
+        std::uint32_t rate;
+        bool opens;
+    };
 
     // Any rate above 0 opens; whether its audio fits is for the length it converts to.
     for (const auto& c : { Case { 0, false }, Case { 1, true }, Case { 800, true }, Case { 768000, true },

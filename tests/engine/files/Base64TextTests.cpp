@@ -54,7 +54,12 @@ TEST (Base64Text, DecodesAsTheFrameworkDoesHoweverTheBytesAreAskedFor)
 {
     // Pieces of one and two bytes leave bits over between calls; the framework skips characters
     // outside '+'..'z' (a multi-byte one whole) and counts the others in that range as 0.
-    struct Noise { const char* what; juce::String text; int every; };
+    struct Noise
+    {
+        const char* what;
+        juce::String text;
+        int every;
+    };
     const Noise noises[] = { { "none", {}, 1 },
                              { "spaces and line ends", " \r\n", 5 },
                              { "a character outside ASCII", juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 7 },

@@ -56,7 +56,13 @@ TEST (CheckedFileStream, WritesEveryPieceInOrderWhereverItMeetsTheBuffer)
 TEST (CheckedFileStream, ReportsAFailedWriteWhereverItIsFound)
 {
     TemporaryFolder folder;
-    struct Case { const char* why; juce::File file; size_t size; bool writeSucceeds; };
+    struct Case
+    {
+        const char* why;
+        juce::File file;
+        size_t size;
+        bool writeSucceeds;
+    };
 
     for (const auto& c : { Case { "a full disk, found when the buffer goes out", juce::File ("/dev/full"), 100, true },
                            Case { "a full disk, found by a write larger than the buffer", juce::File ("/dev/full"), buffer + 1, false },

@@ -92,16 +92,21 @@ TEST (LoopAudioText, IsTheFrameworksBase64FormOfLittleEndianFloats)
 
 TEST (LoopAudioText, ReadsAsTheFrameworksDecoderDoes)
 {
-    struct Case { const char* text; bool readable; float sample; };
+    struct Case
+    {
+        const char* text;
+        bool readable;
+        float sample;
+    };
 
     for (const auto& c : { Case { "4....f+.", true, 1.0f },
-                           Case { "4.", true, 0.0f },                 // missing characters read as 0
-                           Case { " 4....f+.", true, 1.0f },          // the count as getIntValue reads it
-                           Case { "4..  ..f+.!\n", true, 1.0f },      // characters outside '+'..'z' are skipped
-                           Case { "4...:f+.", true, 1.0f },           // others in that range count as 0
-                           Case { "8....f+.", true, 1.0f },           // more bytes than needed are ignored
-                           Case { "4", false, 0.0f },                 // no dot
-                           Case { "3....f+.", false, 0.0f },          // fewer bytes than one sample
+                           Case { "4.", true, 0.0f },            // missing characters read as 0
+                           Case { " 4....f+.", true, 1.0f },     // the count as getIntValue reads it
+                           Case { "4..  ..f+.!\n", true, 1.0f }, // characters outside '+'..'z' are skipped
+                           Case { "4...:f+.", true, 1.0f },      // others in that range count as 0
+                           Case { "8....f+.", true, 1.0f },      // more bytes than needed are ignored
+                           Case { "4", false, 0.0f },            // no dot
+                           Case { "3....f+.", false, 0.0f },     // fewer bytes than one sample
                            Case { "-4....f+.", false, 0.0f } })
     {
         const auto loaded = readText (loopFile (attributes (1, 1, 44100.0, 1, c.text)), targetAt (44100.0));
@@ -227,14 +232,14 @@ TEST (LoopFileReading, ReadsHistoriesInDocumentOrderFromVersionTwoOnly)
 {
     juce::String children = "<UndoHistory count=\"99\">"
                           + item ("UndoItem", 4800, constantBlock (1.0f, 4800))
-                          + item ("undoitem", 4800, constantBlock (2.0f, 4800))        // names match in any case
-                          + item ("UndoItem", 4800, constantBlock (3.0f, 4799))        // data too short: left out
-                          + item ("UndoItem", 0, constantBlock (4.0f, 4800))           // no length: left out
+                          + item ("undoitem", 4800, constantBlock (2.0f, 4800)) // names match in any case
+                          + item ("UndoItem", 4800, constantBlock (3.0f, 4799)) // data too short: left out
+                          + item ("UndoItem", 0, constantBlock (4.0f, 4800))    // no length: left out
                           + item ("OtherItem", 4800, constantBlock (5.0f, 4800))
                           + item ("UndoItem", 2400, constantBlock (6.0f, 2400))
                           + "</UndoHistory><RedoHistory>"
                           + item ("RedoItem", 4800, constantBlock (-1.0f, 4800))
-                          + item ("RedoItem", 4800, "4800")                             // no dot: left out
+                          + item ("RedoItem", 4800, "4800") // no dot: left out
                           + item ("RedoItem", 4800, constantBlock (-2.0f, 4800))
                           + "</RedoHistory><UndoHistory>" + item ("UndoItem", 4800, constantBlock (9.0f, 4800)) + "</UndoHistory>";
 
@@ -277,7 +282,11 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
 {
     const auto data = block (2, 100);
     const auto capacity = 4410;
-    struct Case { const char* why; juce::String text; };
+    struct Case
+    {
+        const char* why;
+        juce::String text;
+    };
 
     const Case cases[] = {
         { "empty", "" },
@@ -330,12 +339,18 @@ TEST (LoopFileReading, RefusesEveryFileTheFormatDoesNotAllow)
     for (const char* rate : { " 44100", "+44100.0", "4.41e4", "44100.0 Hz" })
         EXPECT_TRUE (readText (loopFile (attributes (2, 100, 44100.0, 2, data).replace ("44100.0", rate)), targetAt (44100.0, capacity)).has_value()) << rate;
     EXPECT_TRUE (readText (loopFile ("version=\"2\" loopLength=\"100\" sampleRate=\"44100.0\" audioData=\"" + data + "\""),
-                           targetAt (44100.0, capacity)).has_value()) << "two channels when none are named";
+                           targetAt (44100.0, capacity))
+                     .has_value())
+        << "two channels when none are named";
 }
 
 TEST (LoopFileReading, CountsThatTheTextCannotCarryAllocateNothing)
 {
-    struct Case { const char* why; juce::String text; };
+    struct Case
+    {
+        const char* why;
+        juce::String text;
+    };
     const Case cases[] = {
         { "a count of 2^31 before four characters", loopFile (attributes (2, 100, 44100.0, 2, "2147483647.ABCD")) },
         { "a count beyond 32 bits", loopFile (attributes (2, 100, 44100.0, 2, "99999999999999999999999.ABCD")) },
@@ -363,7 +378,11 @@ TEST (LoopFileReading, HoldsHistoryEntriesToTheByteCapWhileReading)
         redo += item ("RedoItem", 100, constantBlock ((float) -i, 100));
 
     const auto text = loopFile (attributes (2, 100, 44100.0, 2, block (2, 100)), undo + "</UndoHistory>" + redo + "</RedoHistory>");
-    struct Case { juce::int64 cap; std::vector<float> undoTags, redoTags; };
+    struct Case
+    {
+        juce::int64 cap;
+        std::vector<float> undoTags, redoTags;
+    };
 
     for (const auto& c : { Case { 5600, { 1, 2, 3, 4, 5 }, { -1, -2 } },
                            Case { 4000, { 3, 4, 5 }, { -1, -2 } },

@@ -150,7 +150,11 @@ namespace
 TEST_F (SaveAndLoad, SavesUnderTheLoopFileExtensionCreatingMissingFolders)
 {
     holdLoop (1000);
-    struct Case { const char* chosen; const char* written; };
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+    };
 
     for (const auto& c : { Case { "take.wav", "take.wisetape" }, Case { "TAKE.WISETAPE", "TAKE.WISETAPE" },
                            Case { "no extension", "no extension.wisetape" }, Case { "new/folders/take", "new/folders/take.wisetape" } })
@@ -274,7 +278,12 @@ TEST_F (SaveAndLoad, AFailedLoadLeavesLoopHistoriesStateAndChangeCountAsTheyWere
 //==============================================================================
 TEST_F (Import, ReadsEveryFormatTheSystemNames)
 {
-    struct Case { const char* name; int bits; bool lossless; };
+    struct Case
+    {
+        const char* name;
+        int bits;
+        bool lossless;
+    };
     const int frames = 44100;
     const auto audio = AudioFileFixtures::sine (2, frames, 44100.0);
 
@@ -385,7 +394,11 @@ TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
 {
     // Capacity at 44.1 kHz is 2,646,000 samples. 2,646,022 samples last 60.0005 s: they pass the
     // duration test but not the capacity.
-    struct Case { int frames; bool imported; };
+    struct Case
+    {
+        int frames;
+        bool imported;
+    };
 
     for (const auto& c : { Case { 2646000, true }, Case { 2646001, false }, Case { 2646022, false }, Case { 2690100, false } })
     {
@@ -406,7 +419,11 @@ TEST_F (Import, TakesSixtySecondsAndNotOneSampleMore)
 TEST_F (Import, TakesALowRateWheneverItsAudioFitsOnceConverted)
 {
     // 60 s at 800 Hz are 48,000 frames and convert to exactly the 2,646,000 samples of capacity.
-    struct Case { int frames; bool imported; };
+    struct Case
+    {
+        int frames;
+        bool imported;
+    };
 
     for (const auto& c : { Case { 800, true }, Case { 48000, true }, Case { 48001, false } })
     {

@@ -17,32 +17,36 @@ TEST (SafeXmlText, PassesPlainMarkupAsTheFrameworkWritesIt)
 
 TEST (SafeXmlText, TellsPlainMarkupFromWhatTheParserWouldMisread)
 {
-    struct Case { const char* text; bool safe; };
+    struct Case
+    {
+        const char* text;
+        bool safe;
+    };
 
     for (const auto& c : { Case { "<a/>", true },
-                           Case { "\xef\xbb\xbf<a/>", false },                        // a byte-order mark the caller strips
+                           Case { "\xef\xbb\xbf<a/>", false }, // a byte-order mark the caller strips
                            Case { "  <?xml version=\"1.0\"?>\n<!-- note --><a b='1' c = \"2\"/> trailing", true },
                            Case { "<a><!-- <b><b><b> --><![CDATA[<b><b>]]>text &amp;&#65;&#x41;</a>", true },
                            Case { "<?pi before the root?><a/>", true },
-                           Case { "<a><?pi?>text</a>", false },                       // the parser would loop for ever
+                           Case { "<a><?pi?>text</a>", false }, // the parser would loop for ever
                            Case { "<a><?pi?><b/></a>", false },
                            Case { "<a <?pi?> b='1'/>", false },
                            Case { "<a><b></b><b/></a>", true },
                            Case { "<a x=\"&lt;&GT;&quot;&apos;\"/>", true },
-                           Case { "<a><b>", false },                                  // never closed
-                           Case { "<a></", true },                                    // the parser closes everything here
+                           Case { "<a><b>", false }, // never closed
+                           Case { "<a></", true },   // the parser closes everything here
                            Case { "text before <a/>", false },
                            Case { "", false },
                            Case { "<!DOCTYPE a><a/>", false },
                            Case { "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false },
                            Case { "<a><!ENTITY e \"x\"></a>", false },
-                           Case { "<a>&e;</a>", false },                              // a named entity it would look up
-                           Case { "<a b=\"&#x", false },                              // read past the end of the text
+                           Case { "<a>&e;</a>", false }, // a named entity it would look up
+                           Case { "<a b=\"&#x", false }, // read past the end of the text
                            Case { "<a b=\"&#x;\"/>", false },
                            Case { "<a b=\"&#1234567890123;\"/>", false },
                            Case { "<a b=\"&#xZ;\"/>", false },
                            Case { "<a b=\"&", false },
-                           Case { "<a b=1/>", false },                                // unquoted values
+                           Case { "<a b=1/>", false }, // unquoted values
                            Case { "<a b/>", false },
                            Case { "<a \"b\"/>", false },
                            Case { "<a b=\"1/>", false },
@@ -56,8 +60,7 @@ TEST (SafeXmlText, TellsPlainMarkupFromWhatTheParserWouldMisread)
 
 TEST (SafeXmlText, CountsNestingWithoutRecursing)
 {
-    const auto nested = [] (int depth)
-    {
+    const auto nested = [] (int depth) {
         return juce::String::repeatedString ("<a x=\"/>\">", depth) + juce::String::repeatedString ("</a>", depth);
     };
 

@@ -78,7 +78,7 @@ TEST_F (LoopEngineAudio, IdleMonitorsTheInputAtItsLevelPlusThePads)
 TEST_F (LoopEngineAudio, RecordsTheTakeInHostBlocksLargerThanTheChunk)
 {
     engine.startRecording();
-    feeder.feed (130, 2, 130);  // three chunks of at most 50
+    feeder.feed (130, 2, 130); // three chunks of at most 50
 
     EXPECT_EQ (engine.status().state, LoopEngine::recording);
     EXPECT_EQ (engine.status().loopLength, 130);
@@ -172,11 +172,17 @@ TEST_F (LoopEngineAudio, ClosingATakeBlendsItsTailIntoItsStartAndPlaysOnInTheSam
 
 TEST (LoopEngineTake, ATakeClosesByItselfAtTheLengthLimitWithNoInputDropped)
 {
-    struct LimitCase { double rate; int blockSize; double maxSeconds; int limit; };
+    struct LimitCase
+    {
+        double rate;
+        int blockSize;
+        double maxSeconds;
+        int limit;
+    };
     const LimitCase cases[] = {
         { 4000.0, 77, 60.0, 240000 },
         { 44100.0, 512, 60.0, 2646000 },
-        { 4000.0, 77, 1.0, 4000 },  // a limit below the capacity
+        { 4000.0, 77, 1.0, 4000 }, // a limit below the capacity
     };
 
     for (const auto& expected : cases)
@@ -340,8 +346,7 @@ TEST_F (LoopEngineAudio, ARecPressLandingAsAChunkStartsRecordsFromTheStartOfTheL
     ASSERT_EQ (engine.status().loopLength, engine.status().capacity);
 
     bool pressed = false;
-    probe.setBetweenStateAndResetRead ([this, &pressed]
-    {
+    probe.setBetweenStateAndResetRead ([this, &pressed] {
         if (! pressed)
             engine.startRecording();
 

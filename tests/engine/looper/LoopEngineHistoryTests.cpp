@@ -77,7 +77,17 @@ namespace
     };
 
     //==========================================================================
-    enum Start { idleEmpty, idleWithLoop, recordingEmpty, recordingTake, playingLoop, overdubbingLoop, echoStoppingLoop, numStarts };
+    enum Start
+    {
+        idleEmpty,
+        idleWithLoop,
+        recordingEmpty,
+        recordingTake,
+        playingLoop,
+        overdubbingLoop,
+        echoStoppingLoop,
+        numStarts
+    };
 
     const char* const startNames[] = { "idle without loop", "idle with loop", "recording, nothing yet", "recording a take",
                                        "playing", "overdubbing", "echo-stopping" };
@@ -90,10 +100,19 @@ namespace
 
         switch (start)
         {
-            case idleEmpty:      rig.feeder.feed (64); break;
-            case idleWithLoop:   engine.setLoop (loop, loopSamples); rig.feeder.feed (64); break;
-            case recordingEmpty: rig.feeder.feed (64); engine.startRecording(); break;
-            case recordingTake:  engine.startRecording(); rig.feeder.feed (320); break;
+            case idleEmpty: rig.feeder.feed (64); break;
+            case idleWithLoop:
+                engine.setLoop (loop, loopSamples);
+                rig.feeder.feed (64);
+                break;
+            case recordingEmpty:
+                rig.feeder.feed (64);
+                engine.startRecording();
+                break;
+            case recordingTake:
+                engine.startRecording();
+                rig.feeder.feed (320);
+                break;
             case playingLoop:
             case overdubbingLoop:
             case echoStoppingLoop:
@@ -511,16 +530,16 @@ TEST_F (LoopEngineOperations, ASnapshotThatCannotBeAllocatedDropsOldUndoEntriesA
         bool intoRedo;
         int failures;
         bool appended;
-        std::vector<float> undoLeft;  // tags of the undo entries left, oldest first
+        std::vector<float> undoLeft; // tags of the undo entries left, oldest first
     };
 
     const FailureCase cases[] = {
-        { 10, true, false, 1, true, { 2, 3, 4, 5, 6, 7, 8, 9, 100 } },  // drops the oldest 2, retries
-        { 10, true, false, 3, false, { 4, 5, 6, 7, 8, 9 } },            // three attempts, drops twice
-        { 8, true, false, 2, true, { 3, 4, 5, 6, 7, 100 } },            // a quarter from 8 entries on, then one
-        { 1, true, false, 1, false, { 0 } },                            // one entry: gives up
+        { 10, true, false, 1, true, { 2, 3, 4, 5, 6, 7, 8, 9, 100 } }, // drops the oldest 2, retries
+        { 10, true, false, 3, false, { 4, 5, 6, 7, 8, 9 } },           // three attempts, drops twice
+        { 8, true, false, 2, true, { 3, 4, 5, 6, 7, 100 } },           // a quarter from 8 entries on, then one
+        { 1, true, false, 1, false, { 0 } },                           // one entry: gives up
         { 10, false, false, 1, false, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
-        { 10, true, true, 1, true, { 2, 3, 4, 5, 6, 7, 8, 9 } },        // a copy for redo still frees undo
+        { 10, true, true, 1, true, { 2, 3, 4, 5, 6, 7, 8, 9 } }, // a copy for redo still frees undo
     };
 
     for (const auto& expected : cases)
@@ -555,7 +574,7 @@ TEST_F (LoopEngineOperations, AWalkWithoutMemoryForTheCurrentLoopEndsTheOverdubA
     {
         installTagged (0.0f, { 1.0f, 2.0f }, { 3.0f });
         engine.play();
-        engine.startOverdub();  // empties redo; put it back
+        engine.startOverdub(); // empties redo; put it back
         probe.history().push (LoopHistory::redoList, taggedSnapshot (3.0f, loopSamples));
         const int changes = engine.status().changeCount;
         probe.failNextAllocations (3);
@@ -639,8 +658,8 @@ TEST_F (LoopEngineOperations, InstallLoopRefusesWhatDoesNotFit)
     const std::pair<const juce::AudioBuffer<float>*, int> refused[] = {
         { &loopSource, 0 },
         { &loopSource, -5 },
-        { &loopSource, loopSamples + 1 },       // more than the source holds
-        { &longSource, engine.status().capacity + 1 },   // longer than the loop can be
+        { &loopSource, loopSamples + 1 },              // more than the source holds
+        { &longSource, engine.status().capacity + 1 }, // longer than the loop can be
         { &noChannels, 500 },
     };
 
@@ -660,11 +679,11 @@ TEST_F (LoopEngineOperations, InstallLoopRefusesWhatDoesNotFit)
 TEST_F (LoopEngineOperations, InstallLoopTakesAResetTheAudioThreadNeverCameFor)
 {
     playWithOneUndoEntry();
-    engine.clear();  // the audio thread stalls before it takes this reset
+    engine.clear(); // the audio thread stalls before it takes this reset
 
     engine.installLoop (loopSource, loopSamples, true, {}, {});
 
-    EXPECT_EQ (time.sleptMilliseconds, 402.0);  // both waits ran out
+    EXPECT_EQ (time.sleptMilliseconds, 402.0); // both waits ran out
     EXPECT_FALSE (engine.status().resetRequested);
     feeder.feed (64);
     EXPECT_EQ (engine.status().loopLength, loopSamples);
@@ -691,7 +710,7 @@ TEST_F (LoopEngineOperations, SetLoopAcceptsLengthsFromTheShortestTakeToTheCapac
         EXPECT_EQ (engine.setLoop (full, length), accepted);
 
         EXPECT_EQ (engine.status().loopLength, accepted ? length : 300);
-        EXPECT_EQ (probe.isStartBlended(), accepted);  // every accepted length is longer than two fades
+        EXPECT_EQ (probe.isStartBlended(), accepted); // every accepted length is longer than two fades
         EXPECT_EQ (engine.status().changeCount, changes + (accepted ? 1 : 0));
     }
 
@@ -716,7 +735,7 @@ TEST_F (LoopEngineOperations, OperationsWaitOnlyAsLongAsTheirRulesSay)
     {
         const char* what;
         std::function<void (LoopEngineOperations&)> run;
-        double waited;  // in fake milliseconds: a timeout of t runs out after t + 1 looks
+        double waited; // in fake milliseconds: a timeout of t runs out after t + 1 looks
     };
 
     const WaitCase cases[] = {
@@ -724,27 +743,27 @@ TEST_F (LoopEngineOperations, OperationsWaitOnlyAsLongAsTheirRulesSay)
         { "undo while overdubbing", [] (LoopEngineOperations& t) { t.engine.startOverdub(); t.engine.undo(); }, 51.0 },
         { "undo while playing", [] (LoopEngineOperations& t) { t.engine.undo(); }, 0.0 },
         { "ending no overdub", [] (LoopEngineOperations& t) { t.engine.endOverdub(); }, 0.0 },
-        { "operations that never wait", [] (LoopEngineOperations& t)
-          {
-              t.engine.startOverdub();
-              t.engine.switchOverdubToPlay();
-              t.engine.play();
-              t.engine.stop();
-              t.engine.startRecording();
-              t.engine.clear();
-          }, 0.0 },
+        { "operations that never wait", [] (LoopEngineOperations& t) {
+             t.engine.startOverdub();
+             t.engine.switchOverdubToPlay();
+             t.engine.play();
+             t.engine.stop();
+             t.engine.startRecording();
+             t.engine.clear();
+         },
+          0.0 },
         { "stop and wait", [] (LoopEngineOperations& t) { t.engine.stopAndWait(); }, 201.0 },
         { "stop and wait with a reset pending", [] (LoopEngineOperations& t) { t.engine.clear(); t.engine.stopAndWait(); }, 402.0 },
-        { "install 500 ms after the last block", [] (LoopEngineOperations& t)
-          {
-              t.time.advance (500);
-              t.engine.setLoop (loopSource, loopSamples);
-          }, 201.0 },
-        { "install 501 ms after the last block", [] (LoopEngineOperations& t)
-          {
-              t.time.advance (501);
-              t.engine.setLoop (loopSource, loopSamples);
-          }, 0.0 },
+        { "install 500 ms after the last block", [] (LoopEngineOperations& t) {
+             t.time.advance (500);
+             t.engine.setLoop (loopSource, loopSamples);
+         },
+          201.0 },
+        { "install 501 ms after the last block", [] (LoopEngineOperations& t) {
+             t.time.advance (501);
+             t.engine.setLoop (loopSource, loopSamples);
+         },
+          0.0 },
     };
 
     for (const auto& expected : cases)
@@ -792,8 +811,7 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     LoopEngine::Clock clock;
     clock.milliseconds = [] { return uint32_t { 1000000 }; };
     clock.millisecondsHiRes = [&waitedMs] { return waitedMs; };
-    clock.sleep = [this, &looks, &waitedMs, &stalled] (int ms)
-    {
+    clock.sleep = [this, &looks, &waitedMs, &stalled] (int ms) {
         ++looks;
         waitedMs += ms;
         const auto finished = probe.blockCount();
@@ -801,18 +819,16 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     };
     engine.setClock (clock);
 
-    juce::AudioBuffer<float> block (2, 64);   // the audio thread's alone
+    juce::AudioBuffer<float> block (2, 64); // the audio thread's alone
 
-    RepeatingThread audio ([this, &block]
-    {
+    RepeatingThread audio ([this, &block] {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f / 256.0f, 64);
 
         engine.process (block, nullptr);
     });
 
-    auto blocksPass = [this] (int64_t count)
-    {
+    auto blocksPass = [this] (int64_t count) {
         const auto target = probe.blockCount() + count;
         return eventually ([this, target] { return probe.blockCount() >= target; });
     };
@@ -826,7 +842,7 @@ TEST_F (LoopEngineOperations, WithAnAudioThreadRunningTheWalksWaitForItsBlockAnd
     const auto blocksBefore = probe.blockCount();
     EXPECT_TRUE (engine.undo());
     EXPECT_GT (probe.blockCount(), blocksBefore);
-    EXPECT_LT (looks, 50);  // ended by the block, not by the timeout
+    EXPECT_LT (looks, 50); // ended by the block, not by the timeout
 
     // Once the overdub has ended nothing more reaches the loop, neither the restored one nor
     // the overdubbed one kept for redo.

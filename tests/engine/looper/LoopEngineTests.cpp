@@ -18,8 +18,8 @@ namespace
         { 48000.0, 48000.0, 480, 2880000, 2400 },
         { 96000.0, 96000.0, 960, 5760000, 4800 },
         { 22050.0, 22050.0, 220, 1323000, 1102 },
-        { 4000.0, 4000.0, 64, 240000, 200 },          // fade length at its floor
-        { 1000.0, 1000.0, 64, 60000, 130 },           // shortest take set by the fade length
+        { 4000.0, 4000.0, 64, 240000, 200 },           // fade length at its floor
+        { 1000.0, 1000.0, 64, 60000, 130 },            // shortest take set by the fade length
         { 384000.0, 384000.0, 2048, 23040000, 19200 }, // fade length at its ceiling
         { 0.0, 44100.0, 441, 2646000, 2205 },
         { -1.0, 44100.0, 441, 2646000, 2205 },
@@ -70,7 +70,7 @@ TEST (LoopEngine, PrepareAtTheSameRateKeepsTheLoopStateAndHistories)
         engine.play();
         engine.startOverdub();
         engine.switchOverdubToPlay();
-        rig.probe.setPlayPosition (1500);  // as if it ran past the end; prepare wraps it
+        rig.probe.setPlayPosition (1500); // as if it ran past the end; prepare wraps it
         rig.probe.setEchoReadPosition (2100);
         const int changes = engine.status().changeCount;
 

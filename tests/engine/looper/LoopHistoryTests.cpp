@@ -40,24 +40,29 @@ TEST (LoopHistoryTrim, EachOrderLeavesOutWhatItMayOldestFirst)
     const std::vector<int> undo { 1, 2, 4 }, redo { 8, 16 };
     const auto weight = [] (int entry) { return (juce::int64) entry; };
 
-    struct Case { Order order; juce::int64 fixed, limit; size_t undoLeftOut, redoLeftOut; };
+    struct Case
+    {
+        Order order;
+        juce::int64 fixed, limit;
+        size_t undoLeftOut, redoLeftOut;
+    };
     const Case cases[] = {
-        { Order::liveHistory,      0, 31, 0, 0 },  // exactly at the limit
-        { Order::liveHistory,      0, 30, 1, 0 },
-        { Order::liveHistory,      0, 28, 2, 0 },
-        { Order::liveHistory,      0, 0,  2, 0 },  // the newest undo entry and the redo entries stay
-        { Order::fileBeingRead,    0, 28, 2, 0 },
-        { Order::fileBeingRead,    0, 27, 2, 1 },  // the furthest redo entry before the newest undo entry
-        { Order::fileBeingRead,    0, 20, 2, 1 },
-        { Order::fileBeingRead,    0, 19, 2, 2 },
-        { Order::fileBeingRead,    0, 4,  2, 2 },
-        { Order::fileBeingRead,    0, 3,  3, 2 },  // the newest undo entry goes last
-        { Order::fileBeingWritten, 5, 36, 0, 0 },  // the loop's own text counts too
+        { Order::liveHistory, 0, 31, 0, 0 }, // exactly at the limit
+        { Order::liveHistory, 0, 30, 1, 0 },
+        { Order::liveHistory, 0, 28, 2, 0 },
+        { Order::liveHistory, 0, 0, 2, 0 }, // the newest undo entry and the redo entries stay
+        { Order::fileBeingRead, 0, 28, 2, 0 },
+        { Order::fileBeingRead, 0, 27, 2, 1 }, // the furthest redo entry before the newest undo entry
+        { Order::fileBeingRead, 0, 20, 2, 1 },
+        { Order::fileBeingRead, 0, 19, 2, 2 },
+        { Order::fileBeingRead, 0, 4, 2, 2 },
+        { Order::fileBeingRead, 0, 3, 3, 2 },     // the newest undo entry goes last
+        { Order::fileBeingWritten, 5, 36, 0, 0 }, // the loop's own text counts too
         { Order::fileBeingWritten, 5, 35, 1, 0 },
-        { Order::fileBeingWritten, 5, 29, 3, 0 },  // every undo entry before any redo entry
+        { Order::fileBeingWritten, 5, 29, 3, 0 }, // every undo entry before any redo entry
         { Order::fileBeingWritten, 5, 21, 3, 1 },
         { Order::fileBeingWritten, 5, 20, 3, 2 },
-        { Order::fileBeingWritten, 5, 0,  3, 2 },  // the loop alone may pass the limit
+        { Order::fileBeingWritten, 5, 0, 3, 2 }, // the loop alone may pass the limit
     };
 
     for (const auto& c : cases)
@@ -80,7 +85,7 @@ TEST (LoopHistoryTrim, TheCapNeverTakesTheNewestUndoEntryNorAnyRedoEntry)
     LoopHistory history;
 
     for (int i = 0; i < 3; ++i)
-        history.push (LoopHistory::undoList, claimedSnapshot (2, 1 << 30));  // 8 GiB each
+        history.push (LoopHistory::undoList, claimedSnapshot (2, 1 << 30)); // 8 GiB each
 
     history.push (LoopHistory::redoList, claimedSnapshot (2, 1 << 30));
     history.trimHistory();
@@ -94,7 +99,7 @@ TEST (LoopHistoryCap, HoldsAtItsBoundaryAsAnOverdubAddsItsEntry)
 {
     // The overdub's own entry is 2 × 1,000 × 4 bytes; two stand-in entries bring the total to
     // exactly the cap, or four bytes over it.
-    constexpr int twoChannelSamples = 1 << 28;                                        // 2 GiB
+    constexpr int twoChannelSamples = 1 << 28; // 2 GiB
     constexpr int64_t remaining = (int64_t) byteCap - 8000 - 8 * (int64_t) twoChannelSamples;
     static_assert (remaining % 4 == 0);
 
@@ -123,7 +128,7 @@ TEST (LoopHistoryCap, TheTwoHundredAndThirdMinuteOfHistoryDropsTheOldest)
     ASSERT_EQ ((uint64_t) minute * 8, 21168000u);
 
     std::vector<HistorySnapshot> undo;
-    undo.push_back (claimedSnapshot (2, minute - 1));  // marks the oldest
+    undo.push_back (claimedSnapshot (2, minute - 1)); // marks the oldest
 
     for (int i = 1; i < 202; ++i)
         undo.push_back (claimedSnapshot (2, minute));
@@ -142,7 +147,7 @@ TEST (LoopHistoryCap, AnOverdubDropsTheRedoEntriesBeforeTheCapCountsThem)
     std::vector<HistorySnapshot> undo, redo;
     undo.push_back (taggedSnapshot (1.0f, loopSamples));
     undo.push_back (taggedSnapshot (2.0f, loopSamples));
-    redo.push_back (claimedSnapshot (2, 1 << 29));  // 4 GiB about to be discarded
+    redo.push_back (claimedSnapshot (2, 1 << 29)); // 4 GiB about to be discarded
     PlayingRig rig (std::move (undo), std::move (redo));
     auto& engine = rig.engine;
 

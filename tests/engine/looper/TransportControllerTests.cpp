@@ -133,7 +133,13 @@ TEST (TransportController, ClearEmptiesEverythingAndLightsTheClearLightUntilTheN
 
 TEST (TransportController, EveryActionOnAnEmptyLooperSaysSo)
 {
-    struct Case { const char* action; juce::String (TransportController::*press)(); const char* word; bool lightsClear; };
+    struct Case
+    {
+        const char* action;
+        juce::String (TransportController::*press)();
+        const char* word;
+        bool lightsClear;
+    };
     const Case cases[] = {
         { "UNDO", &TransportController::pressUndo, "NO UNDO", false },
         { "REDO", &TransportController::pressRedo, "NO REDO", false },
@@ -154,7 +160,11 @@ TEST (TransportController, EveryActionOnAnEmptyLooperSaysSo)
 
 TEST (TransportController, RecPlayIgnoresASecondPressWithinSixtyMilliseconds)
 {
-    struct Case { juce::uint32 gapMs; bool secondActs; };
+    struct Case
+    {
+        juce::uint32 gapMs;
+        bool secondActs;
+    };
     const Case cases[] = { { 0, false }, { 59, false }, { 60, true }, { 500, true } };
 
     for (const auto& c : cases)
@@ -185,9 +195,13 @@ TEST (TransportController, AnIgnoredRecPlayLeavesTheClearLightAndTheDebounceAlon
 
 TEST (TransportController, StopHeldTwoSecondsClearsAndShorterStops)
 {
-    struct Case { juce::uint32 heldMs; const char* word; bool cleared; };
-    const Case cases[] = { { 100, "STOPPED", false }, { 1999, "STOPPED", false },
-                           { 2000, "CLEARED", true }, { 4000, "CLEARED", true } };
+    struct Case
+    {
+        juce::uint32 heldMs;
+        const char* word;
+        bool cleared;
+    };
+    const Case cases[] = { { 100, "STOPPED", false }, { 1999, "STOPPED", false }, { 2000, "CLEARED", true }, { 4000, "CLEARED", true } };
 
     for (const auto source : { Source::button, Source::midi, Source::key })
     {
@@ -250,7 +264,11 @@ TEST (TransportController, EachSourceTimesItsOwnStopPress)
 
 TEST (TransportController, ATakeTheEngineClosesByItselfTurnsAShownRecIntoPlay)
 {
-    struct Case { const char* shown; const char* replacement; };
+    struct Case
+    {
+        const char* shown;
+        const char* replacement;
+    };
     const Case cases[] = { { "REC", "PLAY" }, { "rec", "" }, { "UNDO", "" } };
 
     for (const auto& c : cases)

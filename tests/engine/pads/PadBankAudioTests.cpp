@@ -7,7 +7,7 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int block = 64;
-    constexpr int retriggerFadeAt48k = 96;   // 2 ms
+    constexpr int retriggerFadeAt48k = 96; // 2 ms
 }
 
 class PadVoices : public testing::Test, protected PadBankFixture
@@ -60,7 +60,10 @@ TEST_F (PadVoices, AHitStartsAtItsOffsetClampedIntoTheBlock)
     const auto ramp = makeAudio (2, 100, [] (int k, int c) { return (float) (k + 1) / 128.0f * (c == 0 ? 1.0f : -1.0f); });
     ASSERT_TRUE (give (0, ramp));
 
-    const struct { int offset, start; } cases[] = { { 10, 10 }, { -5, 0 }, { 1000, block - 1 } };
+    const struct
+    {
+        int offset, start;
+    } cases[] = { { 10, 10 }, { -5, 0 }, { 1000, block - 1 } };
 
     for (const auto& c : cases)
     {
@@ -90,7 +93,7 @@ TEST_F (PadVoices, AHitStartsAtItsOffsetClampedIntoTheBlock)
 TEST_F (PadVoices, FillsOneOrTwoChannelsAndLeavesTheRestAlone)
 {
     ASSERT_TRUE (give (0, makeAudio (2, 4800, [] (int, int c) { return c == 0 ? 0.5f : 0.25f; })));
-    ASSERT_TRUE (give (1, constantAudio (1, 4800, 0.75f)));   // mono plays on both sides
+    ASSERT_TRUE (give (1, constantAudio (1, 4800, 0.75f))); // mono plays on both sides
 
     bank.queueHit (0, 0);
     const auto mono = render (block, 1);
@@ -130,9 +133,9 @@ TEST_F (PadVoices, TwoHitsAtOnceLayerOrCutEachOtherWithTheRetriggerSwitch)
             if (t >= 10)
             {
                 const int faded = t - 10;
-                const float first = ! retrigger ? 1.0f
+                const float first = ! retrigger                ? 1.0f
                                   : faded < retriggerFadeAt48k ? (float) (retriggerFadeAt48k - faded) / (float) retriggerFadeAt48k
-                                  : 0.0f;
+                                                               : 0.0f;
                 expected = first + 1.0f;
             }
 
@@ -153,7 +156,8 @@ TEST_F (PadVoices, AFifthHitOnAPadFadesItsOldestVoiceOut)
     for (int t = 0; t < (int) left.size(); ++t)
     {
         const int faded = t - 4;
-        const float oldest = faded < 0 ? 1.0f : faded < 64 ? (float) (64 - faded) / 64.0f : 0.0f;
+        const float oldest = faded < 0 ? 1.0f : faded < 64 ? (float) (64 - faded) / 64.0f
+                                                           : 0.0f;
         const float others = (float) juce::jlimit (0, 4, t);
         ASSERT_EQ (left[(size_t) t], oldest + others) << t;
     }
@@ -202,7 +206,7 @@ TEST_F (PadVoices, WithFourVoicesOnEveryPadANewHitTakesItsPadsOldestVoice)
     bank.queueHit (3, 5);
     render();
 
-    const auto& taken = bank.getVoice (12);   // pad 3's first voice
+    const auto& taken = bank.getVoice (12); // pad 3's first voice
     EXPECT_EQ (taken.pad, 3);
     EXPECT_EQ (taken.sequence, 33);
     EXPECT_EQ (taken.releaseStart, -1);
@@ -213,7 +217,7 @@ TEST_F (PadVoices, WithFourVoicesOnEveryPadANewHitTakesItsPadsOldestVoice)
 
 TEST_F (PadVoices, ANewOrClearedSampleFadesTheOldVoicesOutWithinOneBlock)
 {
-    constexpr int bigBlock = 128;   // the fade is 64 samples even in longer blocks
+    constexpr int bigBlock = 128; // the fade is 64 samples even in longer blocks
     bank.prepare (rate, bigBlock);
     giveConstant (0, 1.0f);
     bank.queueHit (0, 0);
@@ -251,7 +255,7 @@ TEST_F (PadVoices, PadLevelMovesLinearlyOver20msAndPadGainScales)
 
     bank.setPadGain (0, 1.0f);
     bank.padsLevel.store (0.0f);
-    const auto left = renderLeft (16);   // 1024 samples; the ramp takes 960
+    const auto left = renderLeft (16); // 1024 samples; the ramp takes 960
 
     for (int t = 0; t < 960; ++t)
         ASSERT_NEAR (left[(size_t) t], 1.0f - (float) (t + 1) / 960.0f, 1.0e-5f) << t;
@@ -299,7 +303,7 @@ TEST_F (PadVoices, AnEmptyRenderTouchesNothingAndAnEmptyPadPlaysNothing)
     ASSERT_TRUE (give (0, ramp));
 
     bank.queueHit (0, 5);
-    bank.queueHit (4, 0);   // pad 4 has no sample
+    bank.queueHit (4, 0); // pad 4 has no sample
     render (0);
     EXPECT_EQ (activeVoices(), 0);
     EXPECT_EQ (bank.triggerCounts[0].load(), 0);
@@ -320,11 +324,10 @@ TEST_F (PadVoices, KeepsPlayingWhileThePadIsReplacedAndClearedFromAnotherThread)
 {
     const auto first = writeWav ("first.wav", constantAudio (2, 4800, 0.5f));
     const auto second = writeWav ("second.wav", constantAudio (1, 2400, 0.25f));
-    juce::AudioBuffer<float> out (2, block);   // the player's alone, as is its count
+    juce::AudioBuffer<float> out (2, block); // the player's alone, as is its count
     int64_t blocks = 0;
 
-    RepeatingThread audio ([&]
-    {
+    RepeatingThread audio ([&] {
         bank.queueHit (0, (int) (blocks++ % block));
         bank.render (out, block);
     });

@@ -18,8 +18,8 @@ namespace
         out.write ("WAVE", 4);
         out.write ("fmt ", 4);
         out.writeInt (16);
-        out.writeShort (1);                                   // PCM
-        out.writeShort (1);                                   // mono
+        out.writeShort (1); // PCM
+        out.writeShort (1); // mono
         out.writeInt ((int) sampleRate);
         out.writeInt ((int) (juce::uint32) (sampleRate * 2u));
         out.writeShort (2);
@@ -189,7 +189,7 @@ TEST_F (PadBankLoading, AFailedLoadEmptiesAndSilencesAPadThatHeldASound)
     EXPECT_EQ (bank.getPadInfo (2).lengthSeconds, 0.0);
     EXPECT_EQ (bank.getPublishedSample (2), nullptr);
 
-    bank.render (out, 64);   // the voice fades out within this block
+    bank.render (out, 64); // the voice fades out within this block
     bank.render (out, 64);
     EXPECT_FALSE (bank.padSounding[2].load());
     EXPECT_EQ (out.getMagnitude (0, 64), 0.0f);
@@ -252,7 +252,7 @@ TEST_F (PadBankLoading, ClearingAPadDuringItsLoadThrowsTheResultAway)
 
     const auto reloading = bank.getPadInfo (1);
     EXPECT_TRUE (reloading.loading);
-    EXPECT_TRUE (reloading.hasSample);   // the old sound plays on meanwhile
+    EXPECT_TRUE (reloading.hasSample); // the old sound plays on meanwhile
     EXPECT_EQ (reloading.name, "Snare");
     EXPECT_NE (bank.getPublishedSample (1), nullptr);
 
@@ -284,7 +284,11 @@ TEST_F (PadBankLoading, MarkingAPadMissingKeepsItsPathAndCancelsItsLoad)
 
 TEST (PadBank, NamesAPadAfterItsFileWithoutTheExtension)
 {
-    const struct { const char* path; const char* name; } cases[] = {
+    const struct
+    {
+        const char* path;
+        const char* name;
+    } cases[] = {
         { "/home/a/Kick 01.wav", "Kick 01" },
         { "C:\\Samples\\Snare.WAV", "Snare" },
         { "/home/a/Tom.01.aif", "Tom.01" },
@@ -335,7 +339,7 @@ TEST (PadBank, LoadsBeforeTheFirstPrepareAndRebuildsOnlyWhenTheRateMoves)
 
     EXPECT_TRUE (bank.getPadInfo (0).hasSample);
     EXPECT_NEAR (bank.getPadInfo (0).lengthSeconds, 0.1, 1.0e-12);
-    EXPECT_EQ (bank.getPublishedSample (0), nullptr);   // no engine rate to build for yet
+    EXPECT_EQ (bank.getPublishedSample (0), nullptr); // no engine rate to build for yet
 
     bank.prepare (44100.0, 64);
     const auto* atFirstRate = bank.getPublishedSample (0);
@@ -345,7 +349,7 @@ TEST (PadBank, LoadsBeforeTheFirstPrepareAndRebuildsOnlyWhenTheRateMoves)
     for (int k = 0; k < 4410; ++k)
     {
         ASSERT_EQ (atFirstRate->audio.getSample (0, k), mono.getSample (0, k));
-        ASSERT_EQ (atFirstRate->audio.getSample (1, k), mono.getSample (0, k));   // mono plays on both sides
+        ASSERT_EQ (atFirstRate->audio.getSample (1, k), mono.getSample (0, k)); // mono plays on both sides
     }
 
     bank.prepare (44100.4, 64);
@@ -374,7 +378,7 @@ TEST (PadBank, PrepareSilencesEveryVoice)
     bank.render (out, 64);
     ASSERT_TRUE (bank.getVoice (0).active);
 
-    bank.queueHit (0, 0);   // queued before the prepare: dropped by it
+    bank.queueHit (0, 0); // queued before the prepare: dropped by it
     bank.prepare (48000.0, 64);
     EXPECT_FALSE (bank.getVoice (0).active);
     EXPECT_FALSE (bank.padSounding[0].load());

@@ -20,12 +20,17 @@ namespace
 
 TEST (PadSample, IsBuiltAtTheEngineRateOrNotAtAll)
 {
-    const struct { int channels, length; double sourceRate, engineRate; int expectedLength; } cases[] = {
+    const struct
+    {
+        int channels, length;
+        double sourceRate, engineRate;
+        int expectedLength;
+    } cases[] = {
         { 2, 4410, 44100.0, 44100.0, 4410 },
-        { 2, 4410, 44100.0, 44100.5, 4410 },    // within 0.5 Hz: copied, not resampled
+        { 2, 4410, 44100.0, 44100.5, 4410 }, // within 0.5 Hz: copied, not resampled
         { 2, 4410, 44100.0, 48000.0, 4800 },
-        { 1, 1000, 48000.0, 44100.0, 919 },     // 918.75 rounds up
-        { 2, 1, 96000.0, 44100.0, 0 },          // rounds to no sample at all
+        { 1, 1000, 48000.0, 44100.0, 919 }, // 918.75 rounds up
+        { 2, 1, 96000.0, 44100.0, 0 },      // rounds to no sample at all
         { 2, 4410, 44100.0, 0.0, 0 },
         { 2, 4410, 44100.0, -1.0, 0 },
         { 2, 0, 44100.0, 44100.0, 0 },

@@ -62,7 +62,7 @@ namespace
         }
 
         TemporaryFolder folder;
-        PadLoadWatch watch;   // before the processor: it outlives the pad bank's jobs
+        PadLoadWatch watch; // before the processor: it outlives the pad bank's jobs
         KestovanAudioProcessor processor;
         int filesWritten = 0;
     };
@@ -109,7 +109,7 @@ TEST (KestovanAudioProcessorPads, MidiHitsSoundAtTheirSampleInsideEachSubBlock)
         ASSERT_EQ (out.getSample (1, k), right) << k;
     }
 
-    EXPECT_EQ (p.processor.getPads().triggerCounts[0].load(), 3);   // the event at 1000 lies outside the block
+    EXPECT_EQ (p.processor.getPads().triggerCounts[0].load(), 3); // the event at 1000 lies outside the block
 }
 
 TEST (KestovanAudioProcessorPads, AnOnMessageFiresEveryPadBoundToExactlyItsCode)
@@ -120,11 +120,16 @@ TEST (KestovanAudioProcessorPads, AnOnMessageFiresEveryPadBoundToExactlyItsCode)
         p.give (pad, constantAudio (1, 480, 0.5f));
 
     p.bind (0, 36);
-    p.bind (1, 36);              // the same code: both fire
-    p.bind (2, 20, 1, true);     // a controller
+    p.bind (1, 36);          // the same code: both fire
+    p.bind (2, 20, 1, true); // a controller
     p.bind (3, 40, 2);
 
-    const struct { const char* label; juce::MidiMessage message; std::array<int, 4> fired; } cases[] = {
+    const struct
+    {
+        const char* label;
+        juce::MidiMessage message;
+        std::array<int, 4> fired;
+    } cases[] = {
         { "note 36 channel 1", juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), { 1, 1, 0, 0 } },
         { "note 36 channel 2", juce::MidiMessage::noteOn (2, 36, (juce::uint8) 100), { 0, 0, 0, 0 } },
         { "controller 36 channel 1", juce::MidiMessage::controllerEvent (1, 36, 127), { 0, 0, 0, 0 } },
@@ -243,7 +248,7 @@ TEST (KestovanAudioProcessorPads, ThirtyTwoVoicesPlayOnWhileOnePadIsReplaced)
     }
 
     p.give (5, constantAudio (1, 4800, 0.5f));
-    p.processSilence (128);   // takes the new sample over: pad 5's old voices end in this block
+    p.processSilence (128); // takes the new sample over: pad 5's old voices end in this block
 
     EXPECT_EQ (p.voicesOf (5), 0);
     EXPECT_FALSE (p.processor.getPads().padSounding[5].load());

@@ -15,7 +15,10 @@ namespace
     // Keeps the optimiser from dropping an allocation that is never used.
     void keep (void* pointer)
     {
-        asm volatile ("" : : "g"(pointer) : "memory");
+        asm volatile(""
+                     :
+                     : "g"(pointer)
+                     : "memory");
     }
 }
 
@@ -25,8 +28,7 @@ TEST (RealtimeProbe, SeesAllocationsFreesAndLocksOnItsOwnThreadOnly)
 {
     std::mutex mutex;
 
-    const auto seen = RealtimeProbe::count ([&]
-    {
+    const auto seen = RealtimeProbe::count ([&] {
         std::vector<float> floats (64);
         keep (floats.data());
         auto* raw = std::malloc (16);
@@ -39,8 +41,7 @@ TEST (RealtimeProbe, SeesAllocationsFreesAndLocksOnItsOwnThreadOnly)
     EXPECT_EQ (seen.locks, 1);
 
     juce::CriticalSection section;
-    const auto framework = RealtimeProbe::count ([&]
-    {
+    const auto framework = RealtimeProbe::count ([&] {
         const juce::ScopedLock lock (section);
         juce::String text ("a string long enough to need the heap");
         keep (&text);
@@ -49,8 +50,7 @@ TEST (RealtimeProbe, SeesAllocationsFreesAndLocksOnItsOwnThreadOnly)
     EXPECT_GE (framework.locks, 1);
 
     std::atomic<int> step { 0 };
-    std::thread other ([&]
-    {
+    std::thread other ([&] {
         while (step.load() != 1)
             std::this_thread::yield();
 

@@ -99,7 +99,7 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_EQ (saveState (copy), saved);
-    EXPECT_FALSE (copy.getEngine().isEchoStopActive());   // the engine follows the restored switch
+    EXPECT_FALSE (copy.getEngine().isEchoStopActive()); // the engine follows the restored switch
 
     for (int i = 0; i < numTransportButtons; ++i)
     {
@@ -107,14 +107,19 @@ TEST (PluginState, EverySettingSurvivesARoundTripByteForByte)
         EXPECT_EQ (m.note, 20 + i);
         EXPECT_EQ (m.channel, 1 + i);
         EXPECT_EQ (m.matchMode, i % 3 - 1);
-        EXPECT_EQ (m.isCC, m.matchMode == 1);   // "isCC" is written from the match mode
+        EXPECT_EQ (m.isCC, m.matchMode == 1); // "isCC" is written from the match mode
         EXPECT_EQ (m.keyCode, 65 + i);
     }
 }
 
 TEST (PluginState, BindingVersionsDecideTheMatchMode)
 {
-    const struct { const char* bindings; int note, channel, matchMode; bool isCC; } cases[] = {
+    const struct
+    {
+        const char* bindings;
+        int note, channel, matchMode;
+        bool isCC;
+    } cases[] = {
         // No version: version 1, every binding answers notes and controllers.
         { "<MidiMappings><RecButton note=\"40\" channel=\"2\" isCC=\"0\"/></MidiMappings>", 40, 2, -1, false },
         { "<MidiMappings version=\"1\"><RecButton note=\"41\" channel=\"3\" isCC=\"1\" matchMode=\"0\"/></MidiMappings>", 41, 3, -1, true },
@@ -143,7 +148,14 @@ TEST (PluginState, BindingVersionsDecideTheMatchMode)
 
 TEST (PluginState, ClampsAndRefusesNonFiniteNumbers)
 {
-    const struct { const char* element; float loopLevel, brightness, padLevel; double bpm; int beats, bars; float gain0; } cases[] = {
+    const struct
+    {
+        const char* element;
+        float loopLevel, brightness, padLevel;
+        double bpm;
+        int beats, bars;
+        float gain0;
+    } cases[] = {
         { "<Display brightness=\"1.5\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
         { "<Display brightness=\"-0.5\"/>", 1.0f, 0.0f, 1.0f, 120.0, 4, 2, 1.0f },
         { "<Display brightness=\"nan\"/>", 1.0f, 1.0f, 1.0f, 120.0, 4, 2, 1.0f },
@@ -191,7 +203,7 @@ TEST (PluginState, AbsentElementsKeepTheCurrentSettings)
     EXPECT_FALSE (processor.isEchoStopEnabled());
     EXPECT_FLOAT_EQ (processor.getBrightness(), 0.4f);
     EXPECT_EQ (processor.getSlicerSettings().bars, 9);
-    EXPECT_EQ (processor.getPadKeyCode (3), 'x');     // no element for pad 3
+    EXPECT_EQ (processor.getPadKeyCode (3), 'x'); // no element for pad 3
     EXPECT_EQ (processor.getPadKeyCode (1), 66);
     EXPECT_FLOAT_EQ (processor.getEngine().getInputLevel(), 0.5f);
     EXPECT_TRUE (processor.getPadsToLoop()); // attribute defaults apply inside a present element
@@ -214,8 +226,7 @@ TEST (PluginState, ForeignOrDamagedBlocksChangeNothing)
     truncated.setSize (before.getSize() / 2);
 
     // Malformed UTF-8 inside a binary block: the framework's parser would walk past the text's end.
-    const auto binaryBlock = [] (const std::string& text)
-    {
+    const auto binaryBlock = [] (const std::string& text) {
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
         out.writeInt ((int) text.size() + 1);
@@ -229,7 +240,7 @@ TEST (PluginState, ForeignOrDamagedBlocksChangeNothing)
         truncated,
         binaryBlock ("<KestovanState><Display brightness=\"1\"/>" + std::string (40, '\xff') + "</KestovanState>"),
         binaryBlock ("<KestovanState><Display brightness=\"1\"/></KestovanState>\xf4"),
-        juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()),   // plain text, no binary header
+        juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), // plain text, no binary header
         juce::MemoryBlock(),
     };
 
@@ -256,7 +267,7 @@ TEST (PluginState, PadElementsOutsideTheEightPadsAreIgnored)
     for (int i = 0; i < PadBank::numPads; ++i)
         EXPECT_EQ (processor.getPadKeyCode (i), i == 2 ? 4 : 0);
 
-    EXPECT_EQ (processor.getPadMidiCode (2), -7);   // stored as read
+    EXPECT_EQ (processor.getPadMidiCode (2), -7); // stored as read
 }
 
 TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
@@ -270,7 +281,7 @@ TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
     const auto textFile = folder.getFile ("notes.txt");
     const auto fifo = folder.getFile ("pipe.wav");
     ASSERT_TRUE (WavFixtures::write (kick, tone, 44100.0));
-    ASSERT_TRUE (WavFixtures::write (textFile, tone, 44100.0));   // audio inside, wrong extension
+    ASSERT_TRUE (WavFixtures::write (textFile, tone, 44100.0)); // audio inside, wrong extension
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const auto absent = folder.getFile ("absent.wav").getFullPathName();
 
@@ -292,11 +303,17 @@ TEST (PluginState, PadSoundsLoadOnlyFromRegularLocalAudioFiles)
         state << "<Pad index=\"" << pad << "\" file=\"" << files[pad] << "\"/>";
 
     restore (processor, state + "</Pads></KestovanState>");
-    ASSERT_TRUE (watch.waitForFinishedJobs (3));   // the two loads above and the kick: nothing else is worth a job
+    ASSERT_TRUE (watch.waitForFinishedJobs (3)); // the two loads above and the kick: nothing else is worth a job
 
-    const struct { int pad; const char* status; bool hasSample; bool keepsPath; } expected[] = {
-        { 0, "", false, false },          // empty: cleared
-        { 1, "", false, false },          // relative: cleared
+    const struct
+    {
+        int pad;
+        const char* status;
+        bool hasSample;
+        bool keepsPath;
+    } expected[] = {
+        { 0, "", false, false }, // empty: cleared
+        { 1, "", false, false }, // relative: cleared
         { 2, "", true, true },
         { 3, "missing", false, true },
         { 4, "missing", false, true },    // a FIFO is never opened
@@ -396,7 +413,7 @@ TEST (PluginState, TheOneListenerHearsARestoreOnceEverySettingIsTakenOver)
     Listener older (processor), newer (processor);
     processor.setStateListener (&older);
     processor.setStateListener (&newer);
-    processor.removeStateListener (&older);   // a window closing after a newer one opened
+    processor.removeStateListener (&older); // a window closing after a newer one opened
 
     restore (processor, "<KestovanState><EchoStop enabled=\"0\"/><Display brightness=\"0.5\"/><Slicer bars=\"3\"/></KestovanState>");
 

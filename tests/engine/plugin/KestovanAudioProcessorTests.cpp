@@ -85,7 +85,11 @@ TEST (KestovanAudioProcessor, SupportsOnlyStereoInAndOut)
     KestovanAudioProcessor processor;
     using Set = juce::AudioChannelSet;
 
-    const struct { Set in, out; bool supported; } cases[] = {
+    const struct
+    {
+        Set in, out;
+        bool supported;
+    } cases[] = {
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), false },
         { Set::stereo(), Set::mono(), false },
@@ -107,7 +111,7 @@ TEST (KestovanAudioProcessor, ClassifiesMidiIntoLearnEvents)
     KestovanAudioProcessor processor;
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (2, 37, (juce::uint8) 0), 1);     // velocity 0: a note-off
+    midi.addEvent (juce::MidiMessage::noteOn (2, 37, (juce::uint8) 0), 1); // velocity 0: a note-off
     midi.addEvent (juce::MidiMessage::noteOff (16, 38), 2);
     midi.addEvent (juce::MidiMessage::controllerEvent (3, 20, 63), 3);
     midi.addEvent (juce::MidiMessage::controllerEvent (3, 21, 64), 4);
@@ -122,12 +126,16 @@ TEST (KestovanAudioProcessor, ClassifiesMidiIntoLearnEvents)
     const juce::uint8 truncatedNoteOn[] = { 0x90, 0x24 };
     midi.addEvent (truncatedNoteOn, 2, 10);
 
-    runBlock (processor, midi);   // not prepared: MIDI is still classified
+    runBlock (processor, midi); // not prepared: MIDI is still classified
 
     const auto events = drainLearnQueue (processor);
     ASSERT_EQ (events.size(), 5u);
 
-    const struct { int number, channel; bool on, isCC; } expected[] = {
+    const struct
+    {
+        int number, channel;
+        bool on, isCC;
+    } expected[] = {
         { 36, 1, true, false },
         { 37, 2, false, false },
         { 38, 16, false, false },
@@ -164,7 +172,7 @@ TEST (KestovanAudioProcessor, LearnQueueHoldsAtMost255EventsAndDropsTheRest)
     const auto events = drainLearnQueue (processor);
     ASSERT_EQ (events.size(), 255u);
     EXPECT_EQ (events.front().number, 0);
-    EXPECT_EQ (events.back().number, 254 % 128);   // the oldest events stay; later ones are dropped
+    EXPECT_EQ (events.back().number, 254 % 128); // the oldest events stay; later ones are dropped
 
     juce::MidiBuffer more;
     more.addEvent (juce::MidiMessage::noteOn (1, 99, (juce::uint8) 90), 0);
@@ -206,12 +214,16 @@ TEST (KestovanAudioProcessor, LeavesAudioUntouchedUntilPrepared)
 
 TEST (KestovanAudioProcessor, SplitsHostBlocksIntoPreparedSubBlocks)
 {
-    const struct { int prepared, hostBlock; int64_t expectedChunks; } cases[] = {
-        { 256, 1000, 4 },   // 256, 256, 256 and 232
+    const struct
+    {
+        int prepared, hostBlock;
+        int64_t expectedChunks;
+    } cases[] = {
+        { 256, 1000, 4 }, // 256, 256, 256 and 232
         { 256, 256, 1 },
         { 256, 100, 1 },
-        { 0, 5, 5 },        // a prepared size of 0 becomes 1
-        { 64, 0, 0 },       // an empty block does no audio work
+        { 0, 5, 5 },  // a prepared size of 0 becomes 1
+        { 64, 0, 0 }, // an empty block does no audio work
     };
 
     for (const auto& c : cases)

@@ -39,11 +39,11 @@ TEST (HandoverSlot, FreesReplacedObjectsOnlyOnceABlockHasTakenTheNewestOne)
     EXPECT_EQ (runBlock (slot), 1);
 
     slot.publish (std::make_unique<Counted> (2, deaths));
-    slot.releaseRetired();   // the audio thread has not seen 2 yet and may still play 1
+    slot.releaseRetired(); // the audio thread has not seen 2 yet and may still play 1
     EXPECT_EQ (deaths.load(), 0);
 
     auto* inUse = slot.beginBlock();
-    slot.releaseRetired();   // the block that took 2 has not ended
+    slot.releaseRetired(); // the block that took 2 has not ended
     EXPECT_EQ (deaths.load(), 0);
     EXPECT_EQ (inUse->value, 2);
     slot.endBlock();
@@ -88,8 +88,7 @@ TEST (HandoverSlot, KeepsAnObjectThatARunningBlockHoldsWhenNullIsPublished)
     auto done = housekeepingDone.get_future().share();
     int valueAtBlockEnd = 0;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         auto* x = slot.beginBlock();
         blockHoldsX.set_value();
         done.wait();
@@ -105,7 +104,7 @@ TEST (HandoverSlot, KeepsAnObjectThatARunningBlockHoldsWhenNullIsPublished)
     audio.join();
 
     EXPECT_EQ (valueAtBlockEnd, 7);
-    slot.releaseRetired();   // that block acknowledged X's publication, not the null after it
+    slot.releaseRetired(); // that block acknowledged X's publication, not the null after it
     EXPECT_EQ (deaths.load(), 0);
 
     EXPECT_EQ (runBlock (slot), -1);
@@ -121,7 +120,7 @@ TEST (HandoverSlot, ResyncFreesWithoutAcknowledgementWhileAudioIsStopped)
 
     slot.publish (std::make_unique<Counted> (1, deaths));
     slot.publish (std::make_unique<Counted> (2, deaths));
-    slot.releaseRetired();   // no block has run: nothing may go
+    slot.releaseRetired(); // no block has run: nothing may go
     EXPECT_EQ (deaths.load(), 0);
 
     slot.resync();

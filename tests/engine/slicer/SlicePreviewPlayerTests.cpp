@@ -93,15 +93,19 @@ namespace
 //==============================================================================
 TEST (SlicePreviewPlayer, PacksTheRegionIntoOneWord)
 {
-    struct Case { int start, length, mode; int expectedStart, expectedLength, expectedMode; };
+    struct Case
+    {
+        int start, length, mode;
+        int expectedStart, expectedLength, expectedMode;
+    };
     const Case cases[] = {
         { -5, 1000, 1, 0, 1000, 1 },
         { 10, 0, 0, 10, 0, 0 },
         { 7, -3, 2, 7, 0, 2 },
-        { 3, (1 << 30) + 5, 0, 3, 5, 0 },             // length keeps 30 bits
+        { 3, (1 << 30) + 5, 0, 3, 5, 0 }, // length keeps 30 bits
         { std::numeric_limits<int>::max(), (1 << 30) - 1, 1,
           std::numeric_limits<int>::max(), (1 << 30) - 1, 1 },
-        { 1, 2, 6, 1, 2, 2 },                           // mode keeps 2 bits
+        { 1, 2, 6, 1, 2, 2 }, // mode keeps 2 bits
         { 1, 2, -1, 1, 2, 3 },
     };
 
@@ -122,13 +126,21 @@ TEST (SlicePreviewPlayer, PlaysExactlyWhatRenderLoopCutsAcrossTheRegionsWrap)
 {
     const auto audio = music (3000);
 
-    struct Case { bool wraps; int start, length, mode; };
+    struct Case
+    {
+        bool wraps;
+        int start, length, mode;
+    };
     const Case cases[] = {
         // Regions that run past the source's end: the current loop wraps, a file reads silence.
-        { true, 2500, 1200, 0 }, { true, 2500, 1200, 1 }, { true, 2500, 1200, 2 },
-        { false, 2500, 1200, 0 }, { false, 2500, 1200, 1 }, { false, 2500, 1200, 2 },
-        { true, 100, 1200, 1 },   // the audio before START wraps to the loop's end
-        { true, 2600, 960, 0 },   // 2 x 480 >= 960: no seam at all
+        { true, 2500, 1200, 0 },
+        { true, 2500, 1200, 1 },
+        { true, 2500, 1200, 2 },
+        { false, 2500, 1200, 0 },
+        { false, 2500, 1200, 1 },
+        { false, 2500, 1200, 2 },
+        { true, 100, 1200, 1 }, // the audio before START wraps to the loop's end
+        { true, 2600, 960, 0 }, // 2 x 480 >= 960: no seam at all
     };
 
     for (const auto& c : cases)
@@ -308,23 +320,23 @@ TEST (SlicePreviewPlayer, CloseFreesTheSourceOnlyAfterTheAudioThreadLetGo)
     player.previewPlaying = false;
     player.closeRequested = true;
 
-    player.releaseRetired();                     // still sounding: nothing happens
+    player.releaseRetired(); // still sounding: nothing happens
     EXPECT_TRUE (player.closeRequested.load());
     EXPECT_TRUE (player.sourceSlot.hasCurrent());
 
-    renderStream (player, 100, 100);             // fading
+    renderStream (player, 100, 100); // fading
     player.releaseRetired();
     EXPECT_TRUE (player.sourceSlot.hasCurrent());
 
-    renderStream (player, 200, 200);             // silent now
-    player.releaseRetired();                     // publishes nothing in its place
+    renderStream (player, 200, 200); // silent now
+    player.releaseRetired();         // publishes nothing in its place
     EXPECT_FALSE (player.closeRequested.load());
     EXPECT_FALSE (player.sourceSlot.hasCurrent());
-    player.releaseRetired();                     // no block has acknowledged that yet
+    player.releaseRetired(); // no block has acknowledged that yet
     EXPECT_EQ (counter.freed, 0);
 
     renderStream (player, 64, 64);
-    EXPECT_EQ (counter.freed, 0);                // the audio thread never frees
+    EXPECT_EQ (counter.freed, 0); // the audio thread never frees
     player.releaseRetired();
     EXPECT_EQ (counter.freed, 1);
 }
@@ -343,8 +355,8 @@ TEST (SlicePreviewPlayer, CloseWhileIdleLetsGoOneBlockAndOneTickLater)
     EXPECT_FALSE (player->sourceSlot.hasCurrent());
     renderStream (*player, 64, 64);
     player->releaseRetired();
-    EXPECT_EQ (windowsShare.use_count(), 1);     // the player's share is gone
-    EXPECT_EQ (counter.freed, 0);                // the window still holds its own
+    EXPECT_EQ (windowsShare.use_count(), 1); // the player's share is gone
+    EXPECT_EQ (counter.freed, 0);            // the window still holds its own
 
     windowsShare.reset();
     EXPECT_EQ (counter.freed, 1);
@@ -364,7 +376,7 @@ TEST (SlicePreviewPlayer, ANewSourceRetiresTheOldAndWithdrawsAPendingClose)
     EXPECT_FALSE (player->closeRequested.load());
     EXPECT_FALSE (player->previewPlaying.load());
 
-    player->releaseRetired();                    // before any block saw the new one
+    player->releaseRetired(); // before any block saw the new one
     EXPECT_EQ (counter.freed, 0);
     EXPECT_TRUE (player->sourceSlot.hasCurrent());
 

@@ -80,11 +80,19 @@ TEST (SliceSource, GetSampleWrapsOnTheCurrentLoopAndIsSilentPastAFilesEnds)
     const auto loop = rampSource (5, true);
     const auto file = rampSource (5, false);
 
-    struct Case { int index; float loopLeft; float fileLeft; };
+    struct Case
+    {
+        int index;
+        float loopLeft;
+        float fileLeft;
+    };
     const Case cases[] = {
-        { 0, 1.0f, 1.0f }, { 4, 5.0f, 5.0f },
-        { -1, 5.0f, 0.0f }, { 5, 1.0f, 0.0f },
-        { -6, 5.0f, 0.0f }, { 12, 3.0f, 0.0f },
+        { 0, 1.0f, 1.0f },
+        { 4, 5.0f, 5.0f },
+        { -1, 5.0f, 0.0f },
+        { 5, 1.0f, 0.0f },
+        { -6, 5.0f, 0.0f },
+        { 12, 3.0f, 0.0f },
         { std::numeric_limits<int>::min(), (float) (5 + std::numeric_limits<int>::min() % 5 + 1), 0.0f },
     };
 
@@ -172,7 +180,13 @@ TEST_F (SliceSourceFiles, ReadsAFileAtItsOwnRateUnchangedAndLeavesTheMessageAlon
 
 TEST_F (SliceSourceFiles, ConvertsToTheTargetRate)
 {
-    struct Case { double fileRate; double targetRate; int length; int expectedLength; };
+    struct Case
+    {
+        double fileRate;
+        double targetRate;
+        int length;
+        int expectedLength;
+    };
     const Case cases[] = {
         { 44100.0, 48000.0, 4410, 4800 },
         { 48000.0, 44100.0, 1000, juce::roundToInt (1000 * 44100.0 / 48000.0) },
@@ -269,17 +283,22 @@ TEST (SliceSource, FindZeroCrossingTakesTheNearestAndTheLaterOnATie)
     // Sums: +1 +1 -1 -1 -1 +1 +1 +1 ; sign changes at p = 2 and p = 5.
     const auto source = sourceOf ({ 1, 1, -1, -1, -1, 1, 1, 1 }, { 0, 0, 0, 0, 0, 0, 0, 0 }, false);
 
-    struct Case { int position; int maxDistance; int expected; };
+    struct Case
+    {
+        int position;
+        int maxDistance;
+        int expected;
+    };
     const Case cases[] = {
-        { 2, 0, 2 },   // on a crossing
-        { 3, 1, 2 },   // nearest, below
-        { 4, 1, 5 },   // nearest, above
-        { 3, 2, 2 },   // 2 at distance 1 beats 5 at distance 2
-        { 6, 0, 6 },   // none within reach: unchanged
+        { 2, 0, 2 }, // on a crossing
+        { 3, 1, 2 }, // nearest, below
+        { 4, 1, 5 }, // nearest, above
+        { 3, 2, 2 }, // 2 at distance 1 beats 5 at distance 2
+        { 6, 0, 6 }, // none within reach: unchanged
         { 7, 1, 7 },
         { 7, 2, 5 },
-        { 3, -1, 3 },  // no search at all
-        { 0, 1, 0 },   // p = 0 never counts, p = 1 does not cross
+        { 3, -1, 3 }, // no search at all
+        { 0, 1, 0 },  // p = 0 never counts, p = 1 does not cross
         { 0, 2, 2 },
     };
 
