@@ -67,10 +67,9 @@ namespace
 }
 
 //==============================================================================================
-
 void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<int> faceplateArea { 0, 0, 800, 800 };
+    const juce::Rectangle<int> faceplateArea { FaceplateLayout::faceplateSize, FaceplateLayout::faceplateSize };
     const bool faceplateCoversItsArea = faceplate.isValid() && ! faceplate.hasAlphaChannel();
 
     {
