@@ -14,6 +14,10 @@ bool CheckedFileStream::write (const void* data, size_t numBytes)
     if (failed)
         return false;
 
+    // An empty piece may come without any bytes behind it, and memcpy must not see its pointer.
+    if (numBytes == 0)
+        return true;
+
     if (buffered + numBytes > bufferSize && ! flushBuffer())
         return false;
 
