@@ -125,6 +125,8 @@ public:
     void setSliceSource (const juce::String& path, int version);
 
 private:
+    friend struct KestovanAudioProcessorTestProbe;
+
     void timerCallback() override;
 
     int collectMidi (const juce::MidiBuffer& midi) noexcept;

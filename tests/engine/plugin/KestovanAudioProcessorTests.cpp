@@ -1,5 +1,6 @@
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/plugin/PadMidiCode.h"
+#include "fixtures/KestovanAudioProcessorTestProbe.h"
 #include "fixtures/LoopEngineTestProbe.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,9 @@ TEST (KestovanAudioProcessor, SplitsHostBlocksIntoPreparedSubBlocks)
         KestovanAudioProcessor processor;
         processor.prepareToPlay (44100.0, c.prepared);
         EXPECT_EQ (processor.getPreparedBlockSize(), juce::jmax (1, c.prepared));
+        const KestovanAudioProcessorTestProbe probe (processor);
+        EXPECT_EQ (probe.padScratch().getNumChannels(), 2);
+        EXPECT_EQ (probe.padScratch().getNumSamples(), juce::jmax (1, c.prepared));
 
         const auto before = LoopEngineTestProbe (processor.getEngine()).blockCount();
         juce::MidiBuffer midi;
