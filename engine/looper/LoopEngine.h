@@ -80,6 +80,10 @@ public:
     void setEchoStopActive (bool shouldBeActive) noexcept { echoStopActive.store (shouldBeActive); }
     bool isEchoStopActive() const noexcept { return echoStopActive.load(); }
 
+    /** The seam length of the loop, and of every cut the slicer makes for it: set by prepare, on
+        the thread that prepares. */
+    int getFadeLength() const noexcept { return fadeLength; }
+
     /** Before the audio thread starts, or while it does not run. */
     void setClock (Clock newClock) { clock = std::move (newClock); }
 

@@ -58,7 +58,7 @@ void KestovanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     engine.prepare (sampleRate, preparedBlockSize);
     pads.prepare (sampleRate, preparedBlockSize);
-    slicePreview.prepare (sampleRate, engine.status().fadeLength);
+    slicePreview.prepare (sampleRate, engine.getFadeLength());
 
     if (padScratch.getNumChannels() != 2 || padScratch.getNumSamples() != preparedBlockSize)
         padScratch.setSize (2, preparedBlockSize);
