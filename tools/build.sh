@@ -19,4 +19,5 @@ fi
 # TAPEWISE_BUILD_TARGET builds one target (and what it needs) instead of everything.
 target=()
 [ -n "${TAPEWISE_BUILD_TARGET:-}" ] && target=(--target "$TAPEWISE_BUILD_TARGET")
-cmake --build "$build_dir" "${target[@]}" --parallel "$(nproc)"
+# TAPEWISE_JOBS caps the compile jobs when several builds share the machine.
+cmake --build "$build_dir" "${target[@]}" --parallel "${TAPEWISE_JOBS:-$(nproc)}"
