@@ -27,6 +27,9 @@ public:
     explicit KestovanAudioProcessorEditor (KestovanAudioProcessor&);
     ~KestovanAudioProcessorEditor() override;
 
+    /** Laid over the faceplate while the player picks the pad a slice goes to. */
+    class PadPickOverlay;
+
     //==============================================================================================
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
