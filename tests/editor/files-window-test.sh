@@ -124,24 +124,40 @@ wait_for 20 find_source || fail "the drag source did not open"
 eval "$(xdotool getwindowgeometry --shell "$source_window")"
 sx=$((X + 100)) sy=$((Y + 100))
 
-source_is_dragging() { screenshot; [ "$(convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:)" = "srgb(255,165,0)" ]; }
-xdotool mousemove --sync "$sx" "$sy" mousedown 1
-xdotool mousemove --sync $((sx - 10)) $((sy + 10))
-wait_for 10 source_is_dragging || fail "the drag did not start"
-# Across to the faceplate in steps, each a position the target answers, then a few moves over it
-# so that it has said it takes the files before the button goes up.
+source_colour() { screenshot; convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:; }
+source_is_dragging() { [ "$(source_colour)" = "srgb(255,165,0)" ]; }
+source_is_idle() { [ "$(source_colour)" = "srgb(0,139,139)" ]; }
 tx=$((x0 + 400)) ty=$((y0 + 380))
-for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))
-  sleep 0.1
+
+# Across to the faceplate in steps, each a position the target answers, then a few moves over it
+# so that it has said it takes the files before the button goes up. The source drops only once the
+# target has answered, which a busy machine may delay past the release; such a drag ends without
+# a drop and is made again, slower.
+drag_once() { # <pause between moves>
+  wait_for 10 source_is_idle || fail "the drag source is still dragging"
+  xdotool mousemove --sync "$sx" "$sy" mousedown 1
+  xdotool mousemove --sync $((sx - 10)) $((sy + 10))
+  wait_for 10 source_is_dragging || fail "the drag did not start"
+  local step
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))
+    sleep "$1"
+  done
+  for step in 1 2 3 4 5; do
+    xdotool mousemove --sync $((tx + step)) $((ty + step))
+    sleep "$1"
+  done
+  keep 2-dragging-over-the-window
+  xdotool mouseup 1
+}
+
+dropped=false
+for pause in 0.1 0.3 0.6; do
+  drag_once "$pause"
+  if wait_for 10 shows_word_of "$scratch/loaded.png"; then dropped=true; break; fi
+  echo "no drop with $pause s between moves; dragging again"
 done
-for wiggle in 1 2 3 4 5; do
-  xdotool mousemove --sync $((tx + wiggle)) $((ty + wiggle))
-  sleep 0.1
-done
-keep 2-dragging-over-the-window
-xdotool mouseup 1
-wait_for 15 shows_word_of "$scratch/loaded.png" || fail "the dropped audio file did not show LOADED"
+$dropped || fail "the dropped audio file did not show LOADED"
 keep 2-dropped-loaded
 
 click_at 150 632 # REC/PLAY
