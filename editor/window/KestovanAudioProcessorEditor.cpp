@@ -50,6 +50,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     startTimer (16);
     applyDisplayBrightness();
     setCaptions();
+    openCommandLineFile();
     // Stays last: a state restored from now on is shown in this window.
     audioProcessor.setStateListener (this);
 }
@@ -123,7 +124,9 @@ void KestovanAudioProcessorEditor::setUpEchoStop()
 void KestovanAudioProcessorEditor::setUpButtons()
 {
     addAndMakeVisible (saveLoopButton);
+    saveLoopButton.onClick = [this] { saveLoopClicked(); };
     addAndMakeVisible (loadLoopButton);
+    loadLoopButton.onClick = [this] { loadLoopClicked(); };
     addAndMakeVisible (sliceButton);
     sliceButton.setTooltip ("Pick the exact loop out of a sound file, or trim the current loop, so it sits on the beat");
 

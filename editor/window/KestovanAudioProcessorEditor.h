@@ -3,10 +3,12 @@
 #include "editor/controls/MidiLearnButton.h"
 #include "editor/controls/RotaryKnobLookAndFeel.h"
 #include "editor/controls/StretchyLabel.h"
+#include "editor/files/FileDialog.h"
 #include "engine/plugin/ButtonMapping.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/looper/LoopEngine.h"
 #include "engine/looper/TransportController.h"
+#include "engine/slicer/SliceSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,6 +19,7 @@
 /** The looper's window, 800 × 924: the faceplate with its knobs, status display, Echo Stop switch,
     loop-file buttons and seven transport buttons over the printed pedal, and the pad strip below. */
 class KestovanAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::FileDragAndDropTarget,
                                      private KestovanAudioProcessor::StateListener,
                                      private juce::Timer
 {
@@ -64,6 +67,21 @@ public:
     void pressClear();
 
     //==============================================================================================
+    // Loop and audio files: SAVE LOOP, LOAD LOOP, files dropped on the window and the loop file
+    // named on the standalone program's command line.
+    void saveLoopClicked();
+    void loadLoopClicked();
+
+    /** Loads a loop file, or imports any other file as audio. */
+    void loadFile (const juce::File& file);
+
+    /** Imports an audio file as the loop, offering the slicer when the file is too long for one. */
+    void importAudioFile (const juce::File& file);
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================================
     /** Replaces the millisecond clock behind every time the window keeps (press times, the
         REC/PLAY debounce, light and flash times), so that tests can decide the time. */
     void setClock (std::function<juce::uint32()> millisecondClock);
@@ -98,6 +116,22 @@ private:
     void showProgramIcon();
 
     //==============================================================================================
+    // Files (KestovanAudioProcessorEditorFiles.cpp).
+    friend struct KestovanAudioProcessorEditorTestProbe;
+    using FileChosen = std::function<void (const juce::File&)>;
+
+    void openDialog (std::unique_ptr<juce::FileChooser>& chooser, const FileDialog& dialog, FileChosen chosen);
+    void saveChosen (const juce::File& file);
+    bool hasLoopToSave() const;
+    void openCommandLineFile();
+    void openCommandLineFile (const juce::StringArray& arguments);
+    /** While either is open, a file must not replace the loop under it. */
+    bool isSlicerOrPadPickOpen() const;
+    void offerSlicer (const juce::File& file, std::shared_ptr<SliceSource> source, const juce::String& message);
+    /** The status word of a file's result, with the reason for a refusal where there is one. */
+    void showFileResult (const juce::String& word, const juce::String& reason = {});
+
+    //==============================================================================================
     // Members in the order the window builds, adds and destroys them.
     juce::Image faceplate;
     juce::Slider loopLevelKnob, inputLevelKnob, brightnessKnob;
@@ -117,6 +151,13 @@ private:
     // The window's own: its debounce, STOP's press and the CLEAR light start afresh with it.
     TransportController transport;
     std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
+
+    // The last dialog of each kind; a chooser replaced or destroyed never calls back.
+    std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
+    // Set by tests alone: where a dialog would open, the test gets it, and the slicer or the pad
+    // pick counts as open.
+    std::function<void (const FileDialog&, FileChosen)> dialogOpenerForTests;
+    bool slicerOrPadPickOpenForTests = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)
 };

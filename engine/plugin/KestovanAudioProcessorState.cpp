@@ -4,6 +4,7 @@
 #include "engine/plugin/KestovanAudioProcessor.h"
 
 #include "engine/files/AudioFileReading.h"
+#include "engine/files/FileKinds.h"
 #include "engine/files/SafeXmlText.h"
 
 #include <cmath>
@@ -56,11 +57,6 @@ namespace
         binding.matchMode = version >= 2 ? element.getIntAttribute ("matchMode", binding.isCC ? 1 : 0) : -1;
         binding.keyCode = element.getIntAttribute ("keyCode", 0);
         return binding;
-    }
-
-    bool hasAudioFileExtension (const juce::File& file)
-    {
-        return file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg");
     }
 
     // The state nests three elements deep; deeper text is refused before parsing.
@@ -251,7 +247,7 @@ void KestovanAudioProcessor::restorePadSound (int pad, const juce::String& path)
 
     if (! AudioFileReading::isRegularFile (file))
         pads.markUnplayable (pad, path, PadStatus::missing);
-    else if (! hasAudioFileExtension (file))
+    else if (! FileKinds::isAudioFile (file))
         pads.markUnplayable (pad, path, PadStatus::cantRead);
     else
         pads.loadPad (pad, path);

@@ -3,6 +3,7 @@
 #include "fixtures/AllocationProbe.h"
 #include "fixtures/AudioFileFixtures.h"
 #include "fixtures/EngineObservation.h"
+#include "fixtures/HostileFiles.h"
 #include "fixtures/LoopEngineFixture.h"
 #include "fixtures/WavFixtures.h"
 
@@ -11,8 +12,6 @@
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -245,30 +244,11 @@ TEST_F (SaveAndLoad, AFailedLoadLeavesLoopHistoriesStateAndChangeCountAsTheyWere
     holdLoop (5000);
     engine.installLoop (loop, 5000, true, {}, {});
 
-    const auto empty = folder.getFile ("empty.wisetape");
-    ASSERT_TRUE (empty.create());
-    const auto garbage = folder.getFile ("garbage.wisetape");
-    ASSERT_TRUE (garbage.replaceWithText ("<WisetapeFile version=\"3\"/>"));
     const auto tooLong = folder.getFile ("too long.wisetape");
     ASSERT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (juce::AudioBuffer<float> (2, 2646001), 2646001, 44100.0, {}, {}), tooLong));
-    const auto fifo = folder.getFile ("fifo.wisetape");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto device = folder.getFile ("zero.wisetape");
-    ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
 
-    // Larger than any file this system writes: refused before a byte is read (the file is sparse).
-    const auto huge = folder.getFile ("huge.wisetape");
-    ASSERT_TRUE (huge.create());
-    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) LoopFileFormat::maxFileBytes + 1), 0);
-
-    expectLoadRefused ({}, "empty path");
-    expectLoadRefused (folder.getFile ("missing.wisetape"), "missing");
-    expectLoadRefused (folder.getFolder(), "folder");
-    expectLoadRefused (empty, "empty");
-    expectLoadRefused (garbage, "version 3");
-    expectLoadRefused (fifo, "FIFO");
-    expectLoadRefused (device, "device");
-    expectLoadRefused (huge, "too large");
+    for (const auto& hostile : HostileFiles::loopFiles (folder))
+        expectLoadRefused (hostile.file, hostile.why);
 
     const auto before = EngineObservation::of (engine);
     EXPECT_FALSE (LoopFiles::loadLoopFile (engine, tooLong));
@@ -443,28 +423,13 @@ TEST_F (Import, TakesALowRateWheneverItsAudioFitsOnceConverted)
 
 TEST_F (Import, RefusesWhatIsNoAudioFileAndLeavesTheEngineAlone)
 {
-    const auto text = folder.getFile ("notes.wav");
-    ASSERT_TRUE (text.replaceWithText ("these are not samples"));
-    const auto empty = write ("empty.wav", juce::AudioBuffer<float> (2, 0), 44100.0);
-    const auto fifo = folder.getFile ("fifo.wav");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto device = folder.getFile ("zero.wav");
-    ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
-
-    expectRefused ({}, "empty path");
-    expectRefused (folder.getFile ("missing.wav"), "missing");
-    expectRefused (folder.getFolder(), "folder");
-    expectRefused (text, "not audio");
-    expectRefused (empty, "no samples");
-    expectRefused (fifo, "FIFO");
-    expectRefused (device, "device");
+    for (const auto& hostile : HostileFiles::audioFiles (folder))
+        expectRefused (hostile.file, hostile.why);
 }
 
 TEST_F (Import, AHeaderClaimingBillionsOfFramesAllocatesNothingForThem)
 {
-    const auto fast = write ("2 GHz.wav", AudioFileFixtures::sine (1, 1000, 44100.0), 44100.0, 8);
-    ASSERT_TRUE (WavFixtures::patchChunkField (fast, "fmt ", 4, 2000000000u));
-    ASSERT_TRUE (WavFixtures::patchChunkField (fast, "data", -4, 0x80000000u)); // 2^31 frames of 8 bits
+    const auto fast = HostileFiles::writeBillionsOfFramesAtTwoGigahertz (folder.getFile ("2 GHz.wav"));
 
     {
         AllocationProbe probe;
