@@ -111,8 +111,8 @@ void SlicerComponent::setUpLabels (const juce::String& message)
     }
 
     const std::pair<juce::Label*, const char*> tempoLabels[] = { { &bpmLabel, "BPM" },
-                                                                  { &beatsLabel, "Beats/bar" },
-                                                                  { &barsLabel, "Bars" } };
+                                                                 { &beatsLabel, "Beats/bar" },
+                                                                 { &barsLabel, "Bars" } };
 
     for (const auto& [label, text] : tempoLabels)
     {

@@ -25,7 +25,7 @@ bool SlicerComponent::isNearStart (int x) const noexcept
 bool SlicerComponent::isNearEnd (int x) const noexcept
 {
     return ! processor.getSlicerSettings().lockToTempo
-           && std::abs (x - sampleToX (selectionEnd)) <= SlicerRules::markerGrabPixels;
+        && std::abs (x - sampleToX (selectionEnd)) <= SlicerRules::markerGrabPixels;
 }
 
 int SlicerComponent::pointerSample (int x) const noexcept

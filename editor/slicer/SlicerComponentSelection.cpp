@@ -7,7 +7,7 @@
 SliceSource::SeamMode SlicerComponent::seamModeOfSelection() const noexcept
 {
     return (SliceSource::SeamMode) SlicerRules::seamModeFor (selectionStart, selectionEnd, source->numSamples,
-                                                              seamLength, source->wraps);
+                                                             seamLength, source->wraps);
 }
 
 void SlicerComponent::setSelection (int a, int b)
@@ -123,8 +123,8 @@ void SlicerComponent::updateInfo()
 
     endLabel.setText ("END  " + formatSliceTime (selectionEnd, sr), juce::dontSendNotification);
     endLabel.setColour (juce::Label::textColourId, settings.lockToTempo
-                                                        ? SlicerColours::endMarker.withAlpha (SlicerColours::lockedAlpha)
-                                                        : SlicerColours::endMarker);
+                                                       ? SlicerColours::endMarker.withAlpha (SlicerColours::lockedAlpha)
+                                                       : SlicerColours::endMarker);
 
     endBackButton.setEnabled (! settings.lockToTempo);
     endForwardButton.setEnabled (! settings.lockToTempo);
@@ -144,8 +144,8 @@ void SlicerComponent::updateInfo()
     else
     {
         const double tempo = settings.lockToTempo
-                                 ? settings.bpm
-                                 : SlicerRules::impliedTempo (settings.bars, settings.beatsPerBar, length, sr);
+                               ? settings.bpm
+                               : SlicerRules::impliedTempo (settings.bars, settings.beatsPerBar, length, sr);
         infoLabel.setText (SlicerRules::infoLine (length, sr, settings.bars, settings.beatsPerBar, tempo, seamMode),
                            juce::dontSendNotification);
         infoLabel.setColour (juce::Label::textColourId, SlicerColours::labelText);

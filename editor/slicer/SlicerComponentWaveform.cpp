@@ -53,14 +53,14 @@ void SlicerComponent::buildPeakCache()
 int SlicerComponent::sampleToX (double sample) const noexcept
 {
     const double x = waveformArea.getX()
-                     + (sample - viewStart) / juce::jmax (viewEnd - viewStart, 1.0) * waveformArea.getWidth();
+                   + (sample - viewStart) / juce::jmax (viewEnd - viewStart, 1.0) * waveformArea.getWidth();
     return SlicerRules::clampedPixel (x, waveformArea.getX() - offAreaMargin, waveformArea.getRight() + offAreaMargin);
 }
 
 double SlicerComponent::xToSample (int x) const noexcept
 {
     return (double) (x - waveformArea.getX()) / juce::jmax (waveformArea.getWidth(), 1) * (viewEnd - viewStart)
-           + viewStart;
+         + viewStart;
 }
 
 int SlicerComponent::sampleToOverviewX (double sample) const noexcept

@@ -75,14 +75,14 @@ namespace SlicerRules
     juce::String infoLine (int length, double sampleRate, int bars, int beatsPerBar, double bpm, int seamMode)
     {
         return "Length " + juce::String ((double) length / sampleRate, 3) + " s   =   " + juce::String (bars)
-               + (bars == 1 ? " bar" : " bars") + " of " + juce::String (beatsPerBar) + " at " + juce::String (bpm, 2)
-               + " BPM" + juce::String::repeatedString (" ", 6) + seamText (seamMode);
+             + (bars == 1 ? " bar" : " bars") + " of " + juce::String (beatsPerBar) + " at " + juce::String (bpm, 2)
+             + " BPM" + juce::String::repeatedString (" ", 6) + seamText (seamMode);
     }
 
     juce::String tooLongText (int maxLength, int length, double sampleRate)
     {
         return "Too long: a loop can be at most " + juce::String ((double) maxLength / sampleRate, 0) + " s.   ("
-               + juce::String ((double) length / sampleRate, 2) + " s selected)";
+             + juce::String ((double) length / sampleRate, 2) + " s selected)";
     }
 
     int clampedPixel (double x, int lo, int hi) noexcept

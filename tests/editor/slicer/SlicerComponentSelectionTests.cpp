@@ -17,8 +17,12 @@ TEST (SlicerComponentSelection, SetSelectionClampsOrdersAndNeverEmpties)
     auto probe = fixture.probe();
 
     const std::tuple<int, int, int, int> cases[] = {
-        { 500, 100, 100, 500 }, { -10, 0, 0, 1 },     { 999, 999, 999, 1000 },
-        { 2000, 3000, 999, 1000 }, { 0, 5000, 0, 1000 }, { 400, 400, 400, 401 },
+        { 500, 100, 100, 500 },
+        { -10, 0, 0, 1 },
+        { 999, 999, 999, 1000 },
+        { 2000, 3000, 999, 1000 },
+        { 0, 5000, 0, 1000 },
+        { 400, 400, 400, 401 },
     };
 
     for (const auto& [a, b, start, end] : cases)
@@ -79,7 +83,12 @@ TEST (SlicerComponentSelection, TempoEntriesTakeOnlyValuesInRange)
     const auto bpm = [&] { return fixture.processor.getSlicerSettings().bpm; };
 
     const std::pair<const char*, double> entries[] = {
-        { "19.99", 120.0 }, { "400.01", 120.0 }, { "400", 400.0 }, { "20", 20.0 }, { "", 20.0 }, { "97.5", 97.5 },
+        { "19.99", 120.0 },
+        { "400.01", 120.0 },
+        { "400", 400.0 },
+        { "20", 20.0 },
+        { "", 20.0 },
+        { "97.5", 97.5 },
     };
 
     for (const auto& [text, expected] : entries)
@@ -100,8 +109,12 @@ TEST (SlicerComponentSelection, TempoEntriesTakeOnlyValuesInRange)
     EXPECT_EQ (bpm(), 120.0);
 
     const std::tuple<juce::TextEditor*, const char*, int, int> ints[] = {
-        { &probe.bars(), "0", 2, 0 },   { &probe.bars(), "64", 64, 0 }, { &probe.bars(), "65", 64, 0 },
-        { &probe.beats(), "0", 4, 1 },  { &probe.beats(), "16", 16, 1 }, { &probe.beats(), "17", 16, 1 },
+        { &probe.bars(), "0", 2, 0 },
+        { &probe.bars(), "64", 64, 0 },
+        { &probe.bars(), "65", 64, 0 },
+        { &probe.beats(), "0", 4, 1 },
+        { &probe.beats(), "16", 16, 1 },
+        { &probe.beats(), "17", 16, 1 },
     };
 
     for (const auto& [entry, text, expected, which] : ints)
@@ -120,9 +133,12 @@ TEST (SlicerComponentSelection, NudgesMoveByMillisecondsTenfoldWithShiftAndBySam
     auto probe = fixture.probe();
 
     const std::tuple<bool, int, juce::ModifierKeys, int, int> cases[] = {
-        { true, +1, {}, 10044, 50000 },   { true, -1, shift, 9560, 50000 }, { true, +1, ctrl, 10001, 50000 },
+        { true, +1, {}, 10044, 50000 },
+        { true, -1, shift, 9560, 50000 },
+        { true, +1, ctrl, 10001, 50000 },
         { true, +1, ctrl.withFlags (juce::ModifierKeys::shiftModifier), 10001, 50000 },
-        { false, +1, {}, 10000, 50044 },  { false, -1, shift, 10000, 49560 },
+        { false, +1, {}, 10000, 50044 },
+        { false, -1, shift, 10000, 49560 },
     };
 
     for (const auto& [moveStart, direction, mods, start, end] : cases)
@@ -165,8 +181,11 @@ TEST (SlicerComponentSelection, SetViewKeepsAMinimumWidthInsideTheSource)
     auto probe = fixture.probe();
 
     const std::tuple<double, double, double, double> cases[] = {
-        { 100.0, 110.0, 100.0, 164.0 }, { -50.0, 1000.0, 0.0, 1050.0 }, { 9000.0, 12000.0, 7000.0, 10000.0 },
-        { -5000.0, 50000.0, 0.0, 10000.0 }, { 500.0, 400.0, 500.0, 564.0 },
+        { 100.0, 110.0, 100.0, 164.0 },
+        { -50.0, 1000.0, 0.0, 1050.0 },
+        { 9000.0, 12000.0, 7000.0, 10000.0 },
+        { -5000.0, 50000.0, 0.0, 10000.0 },
+        { 500.0, 400.0, 500.0, 564.0 },
     };
 
     for (const auto& [a, b, start, end] : cases)

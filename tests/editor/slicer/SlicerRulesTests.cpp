@@ -7,7 +7,12 @@
 TEST (SlicerRules, BpmTextDropsTrailingZerosBeforeThePoint)
 {
     const std::pair<double, const char*> cases[] = {
-        { 120.0, "120" }, { 97.5, "97.5" }, { 100.0, "100" }, { 20.25, "20.25" }, { 400.0, "400" }, { 60.1, "60.1" },
+        { 120.0, "120" },
+        { 97.5, "97.5" },
+        { 100.0, "100" },
+        { 20.25, "20.25" },
+        { 400.0, "400" },
+        { 60.1, "60.1" },
     };
 
     for (const auto& [bpm, text] : cases)
@@ -17,9 +22,14 @@ TEST (SlicerRules, BpmTextDropsTrailingZerosBeforeThePoint)
 TEST (SlicerRules, FormatSliceTimeRoundsToMillisecondsAndCarriesIntoMinutes)
 {
     const std::tuple<int, double, const char*> cases[] = {
-        { 66150, 44100.0, "0:01.500" },   { 2646000, 44100.0, "1:00.000" }, { 440982, 44100.0, "0:10.000" },
-        { 2645982, 44100.0, "1:00.000" }, { 0, 44100.0, "0:00.000" },       { -5, 44100.0, "0:00.000" },
-        { 2877525, 44100.0, "1:05.250" }, { 48000 * 605, 48000.0, "10:05.000" },
+        { 66150, 44100.0, "0:01.500" },
+        { 2646000, 44100.0, "1:00.000" },
+        { 440982, 44100.0, "0:10.000" },
+        { 2645982, 44100.0, "1:00.000" },
+        { 0, 44100.0, "0:00.000" },
+        { -5, 44100.0, "0:00.000" },
+        { 2877525, 44100.0, "1:05.250" },
+        { 48000 * 605, 48000.0, "10:05.000" },
     };
 
     for (const auto& [samples, rate, text] : cases)
@@ -61,9 +71,15 @@ TEST (SlicerRules, SeamModeFollowsTheAudioAroundTheSelection)
         int mode;
     };
     const Case cases[] = {
-        { 0, 882, 10000, false, 2 },  { 0, 882, 10000, true, 2 },    { 0, 883, 10000, true, 0 },
-        { 0, 10000, 10000, true, 0 }, { 1000, 9900, 10000, false, 1 }, { 200, 9900, 10000, false, 2 },
-        { 1000, 9000, 10000, false, 0 }, { 1000, 9559, 10000, false, 0 }, { 1000, 9560, 10000, false, 1 },
+        { 0, 882, 10000, false, 2 },
+        { 0, 882, 10000, true, 2 },
+        { 0, 883, 10000, true, 0 },
+        { 0, 10000, 10000, true, 0 },
+        { 1000, 9900, 10000, false, 1 },
+        { 200, 9900, 10000, false, 2 },
+        { 1000, 9000, 10000, false, 0 },
+        { 1000, 9559, 10000, false, 0 },
+        { 1000, 9560, 10000, false, 1 },
     };
 
     for (const auto& c : cases)
