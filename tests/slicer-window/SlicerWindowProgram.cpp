@@ -32,11 +32,11 @@ namespace
             const int inBeat = i % beat, inEighth = i % (beat / 2), beatIndex = i / beat;
             const double t = inBeat / sampleRate, te = inEighth / sampleRate;
             const double kick = std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-t * 30.0)) * t)
-                                * std::exp (-t * 9.0) * 0.8;
+                              * std::exp (-t * 9.0) * 0.8;
             const double snare = beatIndex % 2 == 1 ? (noise.nextFloat() * 2.0 - 1.0) * std::exp (-t * 18.0) * 0.45 : 0.0;
             const double hat = (noise.nextFloat() * 2.0 - 1.0) * std::exp (-te * 90.0) * 0.12;
             const double bass = std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * i / sampleRate) * 0.18
-                                * (beatIndex % 4 == 3 ? 0.3 : 1.0);
+                              * (beatIndex % 4 == 3 ? 0.3 : 1.0);
             const auto value = (float) (kick + snare + hat + bass);
             loop.setSample (0, i, value);
             loop.setSample (1, i, value * 0.95f);

@@ -366,3 +366,23 @@ TEST (SlicerComponent, RestoredSettingsReachAnOpenPanel)
     EditorHarness::deliverPostedMessages();
     EXPECT_EQ (fixture.processor.getSlicerSettings().bpm, 100.0);
 }
+
+TEST (SlicerComponent, ReturnInATempoEntryAppliesItAndEscapeKeepsWhatWasApplied)
+{
+    SlicerFixture fixture;
+    fixture.setSettings ([] (auto& s) { s.lockToTempo = true; });
+    fixture.open (makeFileSource (20 * 44100, rate));
+    auto probe = fixture.probe();
+
+    probe.bpm().setText ("60", false); // quietly, as if the change callback had not run yet
+    EXPECT_EQ (fixture.processor.getSlicerSettings().bpm, 120.0);
+    probe.bpm().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EditorHarness::deliverPostedMessages();
+    EXPECT_EQ (fixture.processor.getSlicerSettings().bpm, 60.0);
+    EXPECT_EQ (probe.end() - probe.start(), 352800); // 8 beats at 60 BPM
+
+    probe.bpm().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EditorHarness::deliverPostedMessages();
+    EXPECT_EQ (probe.bpm().getText(), "60");
+    EXPECT_EQ (fixture.processor.getSlicerSettings().bpm, 60.0);
+}
