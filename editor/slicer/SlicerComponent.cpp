@@ -365,22 +365,31 @@ void SlicerComponent::followPreviewState()
 void SlicerComponent::finish (bool set)
 {
     auto& preview = processor.getSlicePreview();
+    const bool wasPreviewing = preview.previewPlaying.load();
 
     if (set)
     {
         const int length = selectionEnd - selectionStart;
 
+        // SET AS LOOP is disabled then; only the Return key gets here with such a length.
         if (length < minLoopSamples || length > maxLoopSamples)
             return;
 
-        return;
+        // A loop that was not installed keeps the panel open, with the reason in the info line.
+        if (! installSelectionAsLoop (wasPreviewing))
+            return;
     }
 
     preview.previewPlaying.exchange (false);
     preview.closeRequested.exchange (true);
 
     if (onClose != nullptr)
-        onClose (false);
+        onClose (set);
+}
+
+bool SlicerComponent::installSelectionAsLoop (bool)
+{
+    return false;
 }
 
 bool SlicerComponent::checkPadLength()

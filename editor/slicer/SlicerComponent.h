@@ -66,8 +66,10 @@ private:
     void showPreviewState (bool playing);
     void followPreviewState();
 
-    // ---- output (its bodies belong to the slicer's output work) --------------------------------
+    // ---- the ways out ---------------------------------------------------------------------------
     void finish (bool set);
+    /** Cuts the selection into a loop and installs it in the engine; false when it was not. */
+    bool installSelectionAsLoop (bool wasPreviewing);
     bool checkPadLength();
 
     // ---- selection, tempo lock, snapping and the info line ------------------------------------
