@@ -73,8 +73,3 @@ void runEditorPaintBench (const BenchOptions& options)
 
     editor.reset();
 }
-
-void runSlicerBench (const BenchOptions&)
-{
-    Report::notAvailable ("slicer.source+peaks.5min.time", "the slicer's source and peak data are not built yet");
-}

@@ -14,4 +14,14 @@ namespace FaceplatePalette
 
     /** The printed red of recording: the REC/PLAY legend and the program icon's record dot. */
     inline const juce::Colour record { 0xFFE5484D };
+
+    /** Panel outlines and the frames around waveforms and entries drawn beside the faceplate. */
+    inline const juce::Colour frame { 0xFF2A3542 };
+
+    /** The dark well behind waveforms and text entries. */
+    inline const juce::Colour field { 0xFF0A0F15 };
+
+    /** Texts that report a failure or a success in words. */
+    inline const juce::Colour errorText { 0xFFFF7A6E };
+    inline const juce::Colour successText { 0xFF8FE39A };
 }

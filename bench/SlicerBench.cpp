@@ -1,0 +1,97 @@
+#include "BenchEngine.h"
+#include "Benches.h"
+
+#include "editor/slicer/SlicerComponent.h"
+#include "engine/plugin/KestovanAudioProcessor.h"
+
+namespace
+{
+    constexpr double sourceSeconds = 300.0; // the longest file the slicer reads
+    constexpr double frameSeconds = 0.033;  // the panel's timer repaints the waveform this often
+    constexpr int blockSize = 512;
+
+    /** What the waveform and its peaks are measured against: one plain copy of the source's
+        audio into memory that is already there, the least that any look at every sample costs. */
+    double copySourceOnce (const SliceSource& source, juce::AudioBuffer<float>& copy)
+    {
+        return timeOnce ([&] {
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::copy (copy.getWritePointer (channel), source.audio.getReadPointer (channel),
+                                                   source.numSamples);
+        });
+    }
+}
+
+void runSlicerBench (const BenchOptions& options)
+{
+    KestovanAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, benchSampleRate, blockSize);
+    processor.prepareToPlay (benchSampleRate, blockSize);
+    makeWaitsReturnAtOnce (processor.getEngine());
+
+    const int numSamples = (int) (benchSampleRate * sourceSeconds);
+    const auto source = makeCurrentLoopSource (makeNoise (2, numSamples, 17), numSamples, benchSampleRate);
+
+    if (source == nullptr)
+    {
+        Report::notAvailable ("slicer.source+peaks.5min.time", "no memory for a five-minute source");
+        return;
+    }
+
+    juce::AudioBuffer<float> copy (2, numSamples);
+    copy.clear();
+
+    // Opening the panel builds the peak cache of the whole source; the rest of its building is
+    // a handful of controls.
+    std::unique_ptr<SlicerComponent> panel;
+    const auto opening = compareSideBySide (
+        options.shortMode ? 2 : 10,
+        [&] {
+            panel.reset();
+            return timeOnce ([&] { panel = std::make_unique<SlicerComponent> (processor, source, juce::String()); });
+        },
+        [&] { return copySourceOnce (*source, copy); });
+
+    Report::figure ("slicer.source+peaks.5min.time", opening.subject * 1e3, "ms");
+    Report::figure ("slicer.copy.5min.time", opening.reference * 1e3, "ms");
+    Report::figure ("slicer.source+peaks.5min.copy_ratio", opening.ratio, "x");
+
+    // While the preview plays the timer repaints the waveform area alone: the whole paint runs
+    // under that clip, over the whole source (the widest columns) as the panel opens.
+    auto& preview = processor.getSlicePreview();
+    preview.setRegion (0, (int) benchSampleRate * 4, 0);
+    preview.previewPlaying.store (true);
+
+    const juce::Rectangle<int> waveformArea (16, 50, SlicerComponent::panelWidth - 32, 196);
+    juce::Image frame (juce::Image::ARGB, SlicerComponent::panelWidth, SlicerComponent::panelHeight, true);
+    juce::AudioBuffer<float> io (2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocksPerFrame = juce::roundToInt (frameSeconds * benchSampleRate / blockSize);
+    const int startPosition = preview.playheadPosition.load();
+
+    const auto repaint = compareSideBySide (
+        options.shortMode ? 20 : 200,
+        [&] {
+            for (int i = 0; i < blocksPerFrame; ++i)
+            {
+                io.clear();
+                processor.processBlock (io, midi);
+            }
+
+            return timeOnce ([&] {
+                juce::Graphics g (frame);
+                g.reduceClipRegion (waveformArea);
+                panel->paintEntireComponent (g, false);
+            });
+        },
+        [&] { return copySourceOnce (*source, copy); });
+
+    if (! preview.previewPlaying.load() || preview.playheadPosition.load() == startPosition)
+        Report::error ("the slice preview did not play while the waveform repainted");
+
+    Report::figure ("slicer.waveform.repaint.time", repaint.subject * 1e3, "ms/frame");
+    Report::figure ("slicer.waveform.repaint.copy_ratio", repaint.ratio, "x");
+    Report::figure ("slicer.waveform.repaint.share_of_33ms", repaint.subject / frameSeconds * 100.0, "%");
+
+    panel.reset();
+}
