@@ -170,11 +170,11 @@ expect_status_change play-third "REC/PLAY's key after a short STOP"
 expect_same_word_as play "the loop kept through a short STOP"
 
 xdotool keydown s
-sleep 2.5
+sleep 3.5
 [ "$(differing_pixels "$artifacts/status-play-third.png" "$(status_crop "$scratch/held.png"; echo "$scratch/held.png")")" -lt 100 ] \
   || fail "STOP acted while its key was still held"
 xdotool keyup s
-expect_status_change cleared "STOP's key let go after two and a half seconds"
+expect_status_change cleared "STOP's key let go after three and a half seconds"
 expect_led clear_led "$white" "the CLEAR light is not white after STOP was held"
 screenshot
 cp "$shot" "$artifacts/window-after-keys.png"
