@@ -139,6 +139,7 @@ void KestovanAudioProcessorEditor::setUpButtons()
         // The editor hears every press on the buttons, so that it can time STOP's.
         button->addMouseListener (this, false);
         button->onClick = [this, button] { transportButtonClicked (button); };
+        button->onLearnRequest = [this] (MidiLearnButton* asking) { armButtonLearn (asking); };
     }
 }
 
@@ -242,6 +243,13 @@ void KestovanAudioProcessorEditor::showProgramIcon()
 
 void KestovanAudioProcessorEditor::timerCallback()
 {
+    takeKeyboardFocusOnceShowing();
+    drainLearnEvents();
+
+    // A release is seen by the next key change at the latest, or here.
+    if (! heldKeys.isEmpty())
+        checkHeldKeys();
+
     showStatusWord (transport.followEngine (statusDisplay.getText()));
 
     audioProcessor.getPads().releaseRetired();

@@ -82,6 +82,34 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================================
+    // Learning MIDI and keys for the buttons and pads, and playing the looper from them.
+
+    /** Arms the button to learn the next MIDI on-event or key; the one armed before is disarmed. */
+    void armButtonLearn (MidiLearnButton* button);
+
+    /** Arms a pad (0 to 7) to learn the next MIDI on-event or key; any other number arms nothing. */
+    void armPadLearn (int pad);
+
+    /** Ends any learn in progress: no button and no pad stays armed. */
+    void cancelLearn();
+
+    /** One MIDI message, as the processor queued it: learned as the armed binding, or lighting the
+        MIDI lights of the buttons bound to it and firing the first of them. */
+    void handleMidiEvent (int number, int channel, bool on, bool isCC);
+
+    /** Whether a button's binding answers this note or controller. */
+    static bool bindingMatches (const ButtonMapping& binding, int number, int channel, bool isCC) noexcept;
+
+    /** Computer keys play the looper in the standalone program only; in a host they are the
+        host's. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType cause) override;
+
+    /** Fires STOP's rule for every held key found released, and forgets it. */
+    void checkHeldKeys();
+
+    //==============================================================================================
     /** Replaces the millisecond clock behind every time the window keeps (press times, the
         REC/PLAY debounce, light and flash times), so that tests can decide the time. */
     void setClock (std::function<juce::uint32()> millisecondClock);
@@ -117,7 +145,6 @@ private:
 
     //==============================================================================================
     // Files (KestovanAudioProcessorEditorFiles.cpp).
-    friend struct KestovanAudioProcessorEditorTestProbe;
     using FileChosen = std::function<void (const juce::File&)>;
 
     void openDialog (std::unique_ptr<juce::FileChooser>& chooser, const FileDialog& dialog, FileChosen chosen);
@@ -130,6 +157,57 @@ private:
     void offerSlicer (const juce::File& file, std::shared_ptr<SliceSource> source, const juce::String& message);
     /** The status word of a file's result, with the reason for a refusal where there is one. */
     void showFileResult (const juce::String& word, const juce::String& reason = {});
+
+    // Learn, MIDI dispatch and keys.
+    friend struct KestovanAudioProcessorEditorTestProbe;
+
+    struct HeldKey
+    {
+        int keyCode = 0;
+        juce::uint32 pressTimeMs = 0;
+    };
+
+    void drainLearnEvents();
+    bool learnPadFromMidi (int number, int channel, bool isCC);
+    bool learnButtonFromMidi (int number, int channel, bool isCC);
+    void lightMidiHits (int number, int channel, bool isCC);
+    void dispatchMidi (int number, int channel, bool on, bool isCC);
+    void midiStopEvent (bool on);
+    void forgetMidiStopHold();
+    bool learnKey (int code);
+    bool fireKey (int code);
+    void holdKey (int code);
+    bool isHeld (int code) const;
+    bool isStandalone() const;
+    void takeKeyboardFocusOnceShowing();
+    int transportIndexOf (const MidiLearnButton* button);
+
+    enum class BindingPart
+    {
+        midi,
+        key
+    };
+
+    void storeLearnedBinding (const MidiLearnButton& button, BindingPart learned);
+
+    /** Every change of the pad a learn waits for goes through here, for the pad strip to show. */
+    void highlightLearnPad (int pad);
+
+    /** Whether the slicer window is open: MIDI then fires nothing and keys belong to it. */
+    bool isSlicerOpen() const;
+
+    /** Called by whatever opens the slicer: a learn in progress ends, and a MIDI STOP press still
+        held is forgotten, since its release will not be seen. */
+    void slicerOpened();
+
+    juce::Array<HeldKey> heldKeys;
+    MidiLearnButton* learnTarget = nullptr;
+    int padLearnIndex = -1;
+    bool keyboardFocusTaken = false;
+    // Stands in for the slicer window until there is one; only tests set it.
+    bool slicerOpenForTests = false;
+    // The operating system's key state; tests replace it to hold and release keys.
+    std::function<bool (int)> isKeyDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
 
     //==============================================================================================
     // Members in the order the window builds, adds and destroys them.

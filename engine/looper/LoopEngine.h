@@ -113,6 +113,13 @@ public:
     bool setLoop (const juce::AudioBuffer<float>& source, int length);
     void stopAndWait();
     void waitForAudioBlock (double timeoutMs);
+
+    /** Audio counts as running while its last block ended at most this long ago; after that
+        nothing waits for it and nothing is queued for it. */
+    static constexpr uint32_t audioStalledAfterMs = 500;
+
+    /** Whether an audio block has ended within audioStalledAfterMs. Any thread. */
+    bool isAudioRunning() const noexcept;
     void setMaxLoopSeconds (double seconds);
 
 private:

@@ -271,9 +271,14 @@ void LoopEngine::stopAndWait()
         waitForAudioBlock (200.0);
 }
 
+bool LoopEngine::isAudioRunning() const noexcept
+{
+    return (uint32_t) (clock.milliseconds() - lastBlockTime.load()) <= audioStalledAfterMs;
+}
+
 void LoopEngine::waitForAudioBlock (double timeoutMs)
 {
-    if ((uint32_t) (clock.milliseconds() - lastBlockTime.load()) > 500u)
+    if (! isAudioRunning())
         return;
 
     const auto target = blockCounter.load() + 1;

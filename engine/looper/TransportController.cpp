@@ -110,6 +110,11 @@ TransportController::StopPress& TransportController::pressOf (PressSource source
     return stopPresses[(size_t) source];
 }
 
+const TransportController::StopPress& TransportController::pressOf (PressSource source) const noexcept
+{
+    return stopPresses[(size_t) source];
+}
+
 void TransportController::stopPressed (PressSource source, juce::uint32 nowMs)
 {
     pressOf (source) = { nowMs, true };
@@ -118,8 +123,21 @@ void TransportController::stopPressed (PressSource source, juce::uint32 nowMs)
 juce::String TransportController::stopReleased (PressSource source, juce::uint32 nowMs)
 {
     auto& press = pressOf (source);
-    const bool heldToClear = std::exchange (press.recorded, false) && nowMs - press.pressedAtMs >= stopHoldToClearMs;
-    return heldToClear ? pressClear() : pressStop();
+
+    if (! std::exchange (press.recorded, false))
+        return pressStop();
+
+    return stopHeldFor (nowMs - press.pressedAtMs);
+}
+
+juce::String TransportController::stopHeldFor (juce::uint32 heldMs)
+{
+    return heldMs >= stopHoldToClearMs ? pressClear() : pressStop();
+}
+
+bool TransportController::isStopHeld (PressSource source) const noexcept
+{
+    return pressOf (source).recorded;
 }
 
 void TransportController::stopPressEnded (PressSource source)

@@ -55,6 +55,13 @@ public:
         has, is a short press. The press is used up. */
     juce::String stopReleased (PressSource source, juce::uint32 nowMs);
 
+    /** STOP's rule for a press its source timed itself: held for stopHoldToClearMs it clears,
+        shorter it stops. */
+    juce::String stopHeldFor (juce::uint32 heldMs);
+
+    /** Whether this source has a STOP press waiting for its release. */
+    bool isStopHeld (PressSource source) const noexcept;
+
     /** This source's press ended without a release that acts (the mouse let go off the button):
         its time must not carry over to a later release. */
     void stopPressEnded (PressSource source);
@@ -77,6 +84,7 @@ private:
     };
 
     StopPress& pressOf (PressSource source) noexcept;
+    const StopPress& pressOf (PressSource source) const noexcept;
 
     LoopEngine& engine;
     juce::uint32 lastRecPlayMs = 0;

@@ -255,6 +255,12 @@ void KestovanAudioProcessor::setPadKeyCode (int pad, int keyCode) noexcept
     padKeys[(size_t) pad] = keyCode;
 }
 
+void KestovanAudioProcessor::triggerPad (int pad)
+{
+    if (engine.isAudioRunning())
+        pads.trigger (pad);
+}
+
 bool KestovanAudioProcessor::getPadsToLoop() const noexcept
 {
     return padsToLoop.load();

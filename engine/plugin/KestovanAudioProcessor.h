@@ -111,6 +111,11 @@ public:
     int getPadKeyCode (int pad) const noexcept;
     void setPadKeyCode (int pad, int keyCode) noexcept;
 
+    /** Plays a pad from the window (a click or a key) at the start of the next audio block. While
+        no audio runs the trigger is dropped: queued up, every one of them would sound at once
+        when audio comes back. */
+    void triggerPad (int pad);
+
     /** Whether the pads play into the loop's input (recorded with it) or on top of its output. */
     bool getPadsToLoop() const noexcept;
     void setPadsToLoop (bool shouldFeedTheLoop) noexcept;

@@ -262,6 +262,31 @@ TEST (TransportController, EachSourceTimesItsOwnStopPress)
     EXPECT_EQ (t.engine().undoSize, 0u);
 }
 
+TEST (TransportController, AStopPressIsHeldUntilItsReleaseOrItsEnd)
+{
+    Transport t;
+    t.recordLoop();
+    t.overdub();
+
+    EXPECT_FALSE (t.transport.isStopHeld (Source::midi));
+    t.transport.stopPressed (Source::midi, t.nowMs);
+    EXPECT_TRUE (t.transport.isStopHeld (Source::midi));
+    EXPECT_FALSE (t.transport.isStopHeld (Source::key)) << "each source has its own press";
+
+    t.transport.stopPressEnded (Source::midi);
+    EXPECT_FALSE (t.transport.isStopHeld (Source::midi));
+
+    t.transport.stopPressed (Source::midi, t.nowMs);
+    t.transport.stopReleased (Source::midi, t.nowMs + 10);
+    EXPECT_FALSE (t.transport.isStopHeld (Source::midi)) << "the release used the press up";
+
+    // A source that times its presses itself gets the same rule.
+    EXPECT_EQ (t.transport.stopHeldFor (1999), "STOPPED");
+    EXPECT_GT (t.engine().undoSize, 0u);
+    EXPECT_EQ (t.transport.stopHeldFor (2000), "CLEARED");
+    EXPECT_EQ (t.engine().undoSize, 0u);
+}
+
 TEST (TransportController, ATakeTheEngineClosesByItselfTurnsAShownRecIntoPlay)
 {
     struct Case
