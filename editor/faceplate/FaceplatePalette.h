@@ -14,4 +14,7 @@ namespace FaceplatePalette
 
     /** The printed red of recording: the REC/PLAY legend and the program icon's record dot. */
     inline const juce::Colour record { 0xFFE5484D };
+
+    /** What went right: a pad that is ready to take a sound, a finished action. */
+    inline const juce::Colour success { 0xFF8FE39A };
 }

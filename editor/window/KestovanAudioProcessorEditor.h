@@ -3,6 +3,7 @@
 #include "editor/controls/MidiLearnButton.h"
 #include "editor/controls/RotaryKnobLookAndFeel.h"
 #include "editor/controls/StretchyLabel.h"
+#include "editor/pads/PadStrip.h"
 #include "engine/plugin/ButtonMapping.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/looper/LoopEngine.h"
@@ -94,6 +95,9 @@ private:
     juce::uint32 now() const;
     void showProgramIcon();
 
+    // The pad strip below the faceplate.
+    void setUpPadStrip();
+
     //==============================================================================================
     // Members in the order the window builds, adds and destroys them.
     juce::Image faceplate;
@@ -106,6 +110,7 @@ private:
         stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
         clearButton { "CLEAR" };
     juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
+    std::unique_ptr<PadStrip> padStrip;
     juce::uint32 midiHitMs[6] {};
     juce::Rectangle<float> displayArea;
     juce::uint32 cornerFlashMs = 0;
