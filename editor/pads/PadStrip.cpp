@@ -87,8 +87,7 @@ void PadStrip::setUpKnob (juce::LookAndFeel& knobLookAndFeel)
     padLevelKnob.setDoubleClickReturnValue (true, defaultPadLevel);
     padLevelKnob.setWantsKeyboardFocus (false);
     padLevelKnob.setValue (processor.getPads().padsLevel.load(), juce::dontSendNotification);
-    padLevelKnob.onValueChange = [this]
-    { processor.getPads().padsLevel.store ((float) juce::jlimit (0.0, 2.0, padLevelKnob.getValue())); };
+    padLevelKnob.onValueChange = [this] { processor.getPads().padsLevel.store ((float) juce::jlimit (0.0, 2.0, padLevelKnob.getValue())); };
 }
 
 void PadStrip::setUpLabel()
@@ -205,7 +204,7 @@ void PadStrip::setPickMode (bool on)
     pickMode = on;
 
     for (juce::Component* control : std::initializer_list<juce::Component*> { &padLevelKnob, &padLevelLabel,
-                                                                               &toLoopButton, &hipHopButton })
+                                                                              &toLoopButton, &hipHopButton })
     {
         control->setAlpha (on ? dimmedAlpha : 1.0f);
         control->setEnabled (! on);

@@ -50,8 +50,7 @@ void PadStrip::showPadMenu (int pad)
         return;
 
     buildPadMenu (pad).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (padComponents[pad].get()),
-                                      [strip = juce::Component::SafePointer<PadStrip> (this), pad] (int result)
-                                      {
+                                      [strip = juce::Component::SafePointer<PadStrip> (this), pad] (int result) {
                                           if (strip != nullptr)
                                               strip->handlePadMenuResult (pad, result);
                                       });
@@ -99,14 +98,13 @@ void PadStrip::chooseFileForPad (int pad)
     const auto path = processor.getPads().getPadInfo (pad).path;
     const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path).getParentDirectory() : juce::File();
     const auto startFolder = folder != juce::File() && folder.isDirectory()
-                                 ? folder
-                                 : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+                               ? folder
+                               : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
     padChooser = std::make_unique<juce::FileChooser> ("Load a sound into pad " + juce::String (pad + 1), startFolder,
                                                       "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
     padChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             [strip = juce::Component::SafePointer<PadStrip> (this), pad] (const juce::FileChooser& chooser)
-                             {
+                             [strip = juce::Component::SafePointer<PadStrip> (this), pad] (const juce::FileChooser& chooser) {
                                  if (strip != nullptr)
                                      strip->padFileChosen (pad, chooser.getResult());
                              });
