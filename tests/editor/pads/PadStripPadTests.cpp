@@ -353,8 +353,7 @@ TEST (PadStripPad, PickModeShowsWhereTheSliceCanGo)
     f.strip->setPickMode (true);
 
     // The caption line under the name: green "next empty" on pad 3, amber "replace" on 1 and 2.
-    const auto captionColourOf = [&] (int pad)
-    {
+    const auto captionColourOf = [&] (int pad) {
         const auto image = f.paintPad (pad);
         int green = 0, amber = 0;
 
@@ -365,7 +364,8 @@ TEST (PadStripPad, PickModeShowsWhereTheSliceCanGo)
                 amber += colourDistance (image.getPixelAt (x, y), juce::Colour (0xFFFFC16B)) < 2000 ? 1 : 0;
             }
 
-        return green > 3 ? "next empty" : amber > 3 ? "replace" : "none";
+        return green > 3 ? "next empty" : amber > 3 ? "replace"
+                                                    : "none";
     };
 
     EXPECT_STREQ (captionColourOf (0), "replace");

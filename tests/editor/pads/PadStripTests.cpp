@@ -61,9 +61,16 @@ TEST (PadStrip, DescribesPadMappings)
         const char* text;
     };
     const Case cases[] = {
-        { 0x13C, "C3" },  { 0x23D, "C#3 ch2" }, { 0x10140, "CC64" }, { 0x10A07, "CC7 ch10" },
-        { 0x100, "C-2" }, { 0x17F, "G8" },      { 0x180, "" },       { 0x280, " ch2" },
-        { -1, "" },       { -5, "" },
+        { 0x13C, "C3" },
+        { 0x23D, "C#3 ch2" },
+        { 0x10140, "CC64" },
+        { 0x10A07, "CC7 ch10" },
+        { 0x100, "C-2" },
+        { 0x17F, "G8" },
+        { 0x180, "" },
+        { 0x280, " ch2" },
+        { -1, "" },
+        { -5, "" },
     };
 
     for (const auto& c : cases)
@@ -78,9 +85,18 @@ TEST (PadStrip, KnowsWhichFilesAPadCanLoad)
         bool audio;
     };
     const Case cases[] = {
-        { "/s/kick.wav", true },  { "/s/KICK.WAV", true },   { "/s/a.aif", true },    { "/s/a.aiff", true },
-        { "/s/a.flac", true },    { "/s/a.mp3", true },      { "/s/a.Ogg", true },    { "/s/a.txt", false },
-        { "/s/a.wisetape", false }, { "/s/wav", false },     { "/s/a.wav.txt", false }, { "", false },
+        { "/s/kick.wav", true },
+        { "/s/KICK.WAV", true },
+        { "/s/a.aif", true },
+        { "/s/a.aiff", true },
+        { "/s/a.flac", true },
+        { "/s/a.mp3", true },
+        { "/s/a.Ogg", true },
+        { "/s/a.txt", false },
+        { "/s/a.wisetape", false },
+        { "/s/wav", false },
+        { "/s/a.wav.txt", false },
+        { "", false },
     };
 
     for (const auto& c : cases)
@@ -113,9 +129,21 @@ TEST (PadStrip, FindsThePadUnderAPointAtItsEdgesAndInTheGaps)
         int x, y, pad;
     };
     const Case cases[] = {
-        { 12, 22, 0 },  { 81, 22, 0 },  { 81, 111, 0 }, { 11, 50, -1 }, { 82, 50, -1 }, { 87, 50, -1 },
-        { 88, 50, 1 },  { 12, 21, -1 }, { 12, 112, -1 }, { 544, 22, 7 }, { 613, 111, 7 }, { 614, 50, -1 },
-        { 0, 0, -1 },   { 700, 50, -1 }, { 400, 60, 5 },
+        { 12, 22, 0 },
+        { 81, 22, 0 },
+        { 81, 111, 0 },
+        { 11, 50, -1 },
+        { 82, 50, -1 },
+        { 87, 50, -1 },
+        { 88, 50, 1 },
+        { 12, 21, -1 },
+        { 12, 112, -1 },
+        { 544, 22, 7 },
+        { 613, 111, 7 },
+        { 614, 50, -1 },
+        { 0, 0, -1 },
+        { 700, 50, -1 },
+        { 400, 60, 5 },
     };
 
     for (const auto& c : cases)
