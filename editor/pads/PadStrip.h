@@ -75,6 +75,7 @@ private:
     juce::PopupMenu buildPadMenu (int pad) const;
     void handlePadMenuResult (int pad, int result);
     void padFileChosen (int pad, const juce::File& file);
+    juce::File dialogFolderFor (int pad) const;
 
     juce::uint32 now() const;
 

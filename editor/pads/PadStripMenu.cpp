@@ -64,10 +64,8 @@ void PadStrip::handlePadMenuResult (int pad, int result)
     if (result == MenuIds::loadSound)
     {
         chooseFileForPad (pad);
-        return;
     }
-
-    if (result == MenuIds::learn)
+    else if (result == MenuIds::learn)
     {
         if (onPadLearnRequest != nullptr)
             onPadLearnRequest (pad);
@@ -92,16 +90,21 @@ void PadStrip::handlePadMenuResult (int pad, int result)
 }
 
 //==============================================================================================
-void PadStrip::chooseFileForPad (int pad)
+juce::File PadStrip::dialogFolderFor (int pad) const
 {
     // A path saved on another system may not be one this system can name a folder by.
     const auto path = processor.getPads().getPadInfo (pad).path;
     const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path).getParentDirectory() : juce::File();
-    const auto startFolder = folder != juce::File() && folder.isDirectory()
-                               ? folder
-                               : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    padChooser = std::make_unique<juce::FileChooser> ("Load a sound into pad " + juce::String (pad + 1), startFolder,
+    if (folder != juce::File() && folder.isDirectory())
+        return folder;
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void PadStrip::chooseFileForPad (int pad)
+{
+    padChooser = std::make_unique<juce::FileChooser> ("Load a sound into pad " + juce::String (pad + 1), dialogFolderFor (pad),
                                                       "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
     padChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                              [strip = juce::Component::SafePointer<PadStrip> (this), pad] (const juce::FileChooser& chooser) {

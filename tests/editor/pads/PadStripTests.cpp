@@ -394,6 +394,36 @@ TEST (PadStrip, OnlyAnExistingChosenFileIsLoaded)
     ASSERT_TRUE (f.watch.waitForFinishedJobs (jobsBefore + 2));
 }
 
+TEST (PadStrip, FileDialogOpensWhereThePadsSoundLies)
+{
+    PadStripFixture f;
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto subfolder = f.folder.getFile ("drums");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto snare = subfolder.getChildFile ("snare.wav");
+    auto& pads = f.processor.getPads();
+
+    pads.markUnplayable (1, snare.getFullPathName(), PadStatus::missing); // the file is gone, its folder is not
+    pads.markUnplayable (2, f.folder.getFile ("gone/tom.wav").getFullPathName(), PadStatus::missing);
+    pads.markUnplayable (3, "C:\\Samples\\clap.wav", PadStatus::missing);
+
+    struct Case
+    {
+        int pad;
+        juce::File folder;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 0, documents, "an empty pad" },
+        { 1, subfolder, "a pad whose folder exists" },
+        { 2, documents, "a pad whose folder is gone" },
+        { 3, documents, "a path from another system" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (f.probe->dialogFolder (c.pad), c.folder) << c.what;
+}
+
 TEST (PadStrip, KnobAndSwitchesWriteAndFollowTheProcessor)
 {
     PadStripFixture f;
