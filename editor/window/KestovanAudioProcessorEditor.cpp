@@ -40,6 +40,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     setUpStatusDisplay();
     setUpEchoStop();
     setUpButtons();
+    setUpPadStrip();
 
     copyBindingsFromProcessor();
     loopLevelKnob.setValue (knobValueFor (audioProcessor.getEngine().getLoopLevel(), defaultLevel), juce::dontSendNotification);
@@ -184,6 +185,9 @@ KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
     // A newer window may already have taken this one's place as the listener; it stays.
     audioProcessor.removeStateListener (this);
 
+    // The strip's knob holds the editor's look-and-feel too.
+    padStrip.reset();
+
     // The knobs are declared before their look-and-feel and would outlive it.
     for (auto* knob : { &loopLevelKnob, &inputLevelKnob, &brightnessKnob })
         knob->setLookAndFeel (nullptr);
@@ -211,6 +215,9 @@ void KestovanAudioProcessorEditor::resized()
     echoStopCaption.setBounds (Layout::echoStopCaption);
     sliceButton.setBounds (Layout::sliceButton);
     displayArea = Layout::positionDisplay;
+
+    if (padStrip != nullptr)
+        padStrip->setBounds (Layout::padStrip);
 }
 
 void KestovanAudioProcessorEditor::parentHierarchyChanged()
@@ -346,7 +353,10 @@ void KestovanAudioProcessorEditor::echoStopClicked()
 //==============================================================================================
 void KestovanAudioProcessorEditor::setClock (std::function<juce::uint32()> millisecondClock)
 {
-    clock = std::move (millisecondClock);
+    clock = millisecondClock;
+
+    if (padStrip != nullptr)
+        padStrip->setClock (std::move (millisecondClock));
 }
 
 juce::uint32 KestovanAudioProcessorEditor::now() const

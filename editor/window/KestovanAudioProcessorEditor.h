@@ -4,6 +4,7 @@
 #include "editor/controls/RotaryKnobLookAndFeel.h"
 #include "editor/controls/StretchyLabel.h"
 #include "editor/files/FileDialog.h"
+#include "editor/pads/PadStrip.h"
 #include "engine/plugin/ButtonMapping.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/looper/LoopEngine.h"
@@ -143,6 +144,9 @@ private:
     juce::uint32 now() const;
     void showProgramIcon();
 
+    // The pad strip below the faceplate.
+    void setUpPadStrip();
+
     //==============================================================================================
     // Files (KestovanAudioProcessorEditorFiles.cpp).
     using FileChosen = std::function<void (const juce::File&)>;
@@ -221,6 +225,7 @@ private:
         stopButton { "STOP" }, back5Button { "BACK 5" }, bringBackButton { "BRING IT BACK!" },
         clearButton { "CLEAR" };
     juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
+    std::unique_ptr<PadStrip> padStrip;
     juce::uint32 midiHitMs[6] {};
     juce::Rectangle<float> displayArea;
     juce::uint32 cornerFlashMs = 0;

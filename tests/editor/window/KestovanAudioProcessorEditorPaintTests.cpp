@@ -86,7 +86,8 @@ TEST (FaceplateDrawing, DrawsTheFaceplateOverTheBackground)
     for (auto p : { juce::Point<int> (400, 352), { 20, 400 }, { 780, 780 }, { 5, 5 } })
         EXPECT_EQ (argbAt (window, p), picture.getPixelAt (p.x, p.y).getARGB()) << p.toString();
 
-    EXPECT_EQ (argbAt (window, { 400, 860 }), 0xFF0B0E13u) << "below the faceplate the window's own colour";
+    // Below the faceplate the pad strip, whose shading ends in the window's own colour.
+    EXPECT_LE (colourDistance (window.getPixelAt (400, 923), juce::Colour (0xFF0B0E13u)), 12);
 }
 
 TEST (FaceplateDrawing, PositionDisplayIsAbsentWithoutALoopToShow)

@@ -70,14 +70,19 @@ TEST (KestovanAudioProcessorEditor, IsAFixedWindowWithEveryControlOnItsPrintedPa
     EXPECT_EQ (harness.echoStopCaption().getBounds(), juce::Rectangle<int> (97, 252, 148, 22));
 
     // Children are added in declaration order: knobs, display, switch and caption, the three
-    // text buttons, then the seven transport buttons.
+    // text buttons, the seven transport buttons, then the pad strip.
     juce::StringArray order;
 
     for (auto* child : editor.getChildren())
         order.add (child->getName());
 
     EXPECT_EQ (order.joinIntoString ("|"),
-               "||||||SAVE LOOP|LOAD LOOP|SLICE|REC/PLAY|UNDO|REDO|STOP|BACK 5|BRING IT BACK!|CLEAR");
+               "||||||SAVE LOOP|LOAD LOOP|SLICE|REC/PLAY|UNDO|REDO|STOP|BACK 5|BRING IT BACK!|CLEAR|");
+
+    auto* strip = dynamic_cast<PadStrip*> (editor.getChildren().getLast());
+    ASSERT_NE (strip, nullptr) << "the pad strip is the last child";
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 800, 800, 124));
+    EXPECT_TRUE (strip->isVisible());
 }
 
 TEST (KestovanAudioProcessorEditor, StartsWithItsCaptionsTheIdleWordAndTheSwitchFromTheProcessor)

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/plugin/KestovanAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+/** The text of a pad MIDI code as a pad shows it: "C3", "C#3 ch2", "CC64", "CC7 ch10"; empty for
+    an unbound pad. */
+juce::String describePadMapping (int32_t code);
+
+/** Whether a pad can load the file, judged by its extension. */
+bool isPadAudioFile (const juce::String& path);
+
+/** The band of eight one-hit pads below the faceplate, with the pad level knob and the two pad
+    switches. It keeps no setting of its own: everything it shows lives in the processor, and its
+    timer follows whatever changes there, so every hit flashes its pad whether it came from the
+    mouse, a key or MIDI. Message thread only. */
+class PadStrip : public juce::Component,
+                 public juce::FileDragAndDropTarget,
+                 private juce::Timer
+{
+public:
+    PadStrip (KestovanAudioProcessor& processor, juce::LookAndFeel& knobLookAndFeel);
+    ~PadStrip() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    std::function<void (int)> onPadLearnRequest;
+    std::function<void (const juce::String&)> onStatusText;
+    std::function<void (int)> onPadPicked;
+
+    /** While on, a click on a pad only reports it through onPadPicked. */
+    void setPickMode (bool on);
+
+    /** Marks the pad whose binding is being learned; -1 for none. */
+    void setHighlightedPad (int pad);
+
+    void showPadMenu (int pad);
+    void chooseFileForPad (int pad);
+
+    /** The pad under a point in the strip's coordinates; -1 between and around the pads. */
+    int getPadAt (int x, int y) const;
+
+    /** The lowest pad that neither holds a sound nor is loading one; -1 when all are in use. */
+    int findFirstEmptyPad() const;
+
+    /** Replaces the millisecond clock behind the flashes, the volume overlay and the pulses, so
+        that tests can decide the time. */
+    void setClock (std::function<juce::uint32()> millisecondClock);
+
+private:
+    class Pad;
+    friend struct PadStripTestProbe;
+
+    void timerCallback() override;
+
+    void setUpPads();
+    void setUpKnob (juce::LookAndFeel& knobLookAndFeel);
+    void setUpLabel();
+    void setUpSwitches();
+    void followProcessor();
+    void repaintPads();
+    void reportStatus (const juce::String& word);
+
+    juce::PopupMenu buildPadMenu (int pad) const;
+    void handlePadMenuResult (int pad, int result);
+    void padFileChosen (int pad, const juce::File& file);
+    juce::File dialogFolderFor (int pad) const;
+
+    juce::uint32 now() const;
+
+    // ---- members, in the order they are built and destroyed backwards -------------------------
+    KestovanAudioProcessor& processor;
+    std::unique_ptr<Pad> padComponents[PadBank::numPads];
+    juce::Slider padLevelKnob;
+    juce::Label padLevelLabel;
+    juce::ToggleButton toLoopButton { "TO LOOP" };
+    juce::ToggleButton hipHopButton { "80s HipHop" };
+    std::unique_ptr<juce::FileChooser> padChooser;
+    int highlightedPad = -1;
+    int dragHoverPad = -1;
+    bool pickMode = false;
+    std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadStrip)
+};

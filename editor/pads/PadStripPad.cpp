@@ -1,0 +1,323 @@
+#include "editor/pads/PadStripPad.h"
+
+#include "editor/faceplate/FaceplatePalette.h"
+
+#include <cmath>
+
+namespace
+{
+    namespace PadColours
+    {
+        // clang-format off
+        const juce::Colour loaded         { 0xFF24496E };
+        const juce::Colour empty          { 0xFF1A222D };
+        const juce::Colour loading        { 0xFF2C3A4A };
+        const juce::Colour flashed        { 0xFF8FD3FF };
+        const juce::Colour learnOutline   { 0xFFFFD24A };
+        const juce::Colour edge           { 0xFF050608 };
+        const juce::Colour status         { 0xFFFFA94D };
+        const juce::Colour barTrack       { 0x59000000 };
+        const juce::Colour pickLoaded     { 0xFF3B7CB8 };
+        const juce::Colour pickEmpty      { 0xFF2E5F8F };
+        const juce::Colour replaceCaption { 0xFFFFC16B };
+        // clang-format on
+    }
+
+    constexpr float cornerSize = 8.0f;
+
+    /** Whether a stamp set `length` ms ahead of some earlier time still lies ahead of now. Taken
+        by unsigned subtraction, so that a stamp set just before the millisecond counter wraps
+        expires on time instead of some 49 days later. */
+    bool isStillAhead (juce::uint32 until, juce::uint32 now, juce::uint32 length)
+    {
+        return (juce::uint32) (until - now - 1u) < length;
+    }
+
+    /** The learn outline's alpha, 0.5 to 1 with a period of about 524 ms. The phase is taken in
+        double: in float the counter's own rounding reaches whole radians once it is large. */
+    juce::uint8 learnPulseAlpha (juce::uint32 now)
+    {
+        const double alpha = 0.75 + 0.25 * std::sin (0.012 * (double) now);
+        return (juce::uint8) juce::roundToInt (alpha * 255.0);
+    }
+
+    /** The pick-mode pulse of one pad, 0 to 1; each pad runs 0.6 radian ahead of the one before. */
+    double pickPulse (juce::uint32 now, int index)
+    {
+        return 0.5 + 0.5 * std::sin (0.008 * (double) now + 0.6 * index);
+    }
+
+    juce::uint8 alphaByte (double alpha)
+    {
+        return (juce::uint8) juce::roundToInt (juce::jlimit (0.0, 1.0, alpha) * 255.0);
+    }
+
+    void fillFace (juce::Graphics& g, juce::Rectangle<float> face, juce::Colour top, juce::Colour bottom)
+    {
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, face.getY(), bottom, 0.0f, face.getBottom(), false));
+        g.fillRoundedRectangle (face, cornerSize);
+    }
+
+    void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
+                   juce::Colour colour, juce::Justification justification)
+    {
+        g.setFont (font);
+        g.setColour (colour);
+        g.drawText (text, area, justification, true);
+    }
+
+    void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
+                     juce::Colour colour)
+    {
+        g.setFont (font);
+        g.setColour (colour);
+        g.drawFittedText (text, area, juce::Justification::centred, 3, 0.8f);
+    }
+}
+
+PadStrip::Pad::Pad (PadStrip& ownerStrip, int padIndex)
+    : lastHitCount (ownerStrip.processor.getPads().triggerCounts[(size_t) padIndex].load()),
+      owner (ownerStrip),
+      index (padIndex)
+{
+    // That count was reached before the pad existed: it is no hit to show.
+}
+
+//==============================================================================================
+void PadStrip::Pad::mouseDown (const juce::MouseEvent& e)
+{
+    if (owner.pickMode)
+    {
+        if (owner.onPadPicked != nullptr)
+            owner.onPadPicked (index);
+
+        return;
+    }
+
+    if (e.mods.isRightButtonDown())
+    {
+        if (e.mods.isShiftDown())
+            owner.showPadMenu (index);
+        else if (owner.onPadLearnRequest != nullptr)
+            owner.onPadLearnRequest (index);
+
+        return;
+    }
+
+    // A pad that is reloading still plays its old sound until the new one has arrived.
+    if (owner.processor.getPads().getPadInfo (index).hasSample)
+    {
+        owner.processor.getPads().trigger (index);
+        flash (owner.now());
+        return;
+    }
+
+    owner.chooseFileForPad (index);
+}
+
+void PadStrip::Pad::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (owner.pickMode)
+        return;
+
+    // One event is one step, however far the wheel says it moved.
+    const auto step = wheel.deltaY > 0.0f ? wheelStep : -wheelStep;
+    owner.processor.getPads().setPadGain (index, juce::jlimit (0.0f, maxWheelGain, gain() + step));
+    levelOverlayUntilMs = owner.now() + levelOverlayLengthMs;
+    repaint();
+}
+
+void PadStrip::Pad::flash (juce::uint32 now)
+{
+    flashUntilMs = now + flashLengthMs;
+    repaint();
+}
+
+void PadStrip::Pad::noteTriggerCount (int count, juce::uint32 now)
+{
+    if (count == lastHitCount)
+        return;
+
+    lastHitCount = count;
+    flashUntilMs = now + flashLengthMs;
+}
+
+float PadStrip::Pad::gain() const
+{
+    return owner.processor.getPads().getPadGain (index);
+}
+
+//==============================================================================================
+PadStrip::Pad::Areas PadStrip::Pad::areasFor (bool withBar, bool withFooter, int footerHeight) const
+{
+    Areas areas;
+    const auto bounds = getLocalBounds();
+    areas.face = bounds.toFloat().reduced (1.5f);
+    areas.face.setSize (juce::jmax (0.0f, areas.face.getWidth()), juce::jmax (0.0f, areas.face.getHeight()));
+
+    auto below = bounds.reduced (6, 4);
+    areas.topLine = below.removeFromTop (juce::jmin (14, below.getHeight()));
+
+    if (withBar)
+        areas.bar = below.removeFromBottom (juce::jmin (5, below.getHeight()));
+
+    areas.middle = below.reduced (0, 2);
+
+    if (withFooter)
+        areas.footer = areas.middle.removeFromBottom (juce::jmin (footerHeight, areas.middle.getHeight()));
+
+    return areas;
+}
+
+juce::Colour PadStrip::Pad::faceColour (const PadInfo& info, bool flashing, bool hover) const
+{
+    if (flashing)
+        return PadColours::flashed;
+
+    auto colour = info.hasSample ? PadColours::loaded : PadColours::empty;
+
+    if (info.loading)
+        colour = PadColours::loading;
+
+    if (owner.processor.getPads().padSounding[(size_t) index].load())
+        colour = colour.brighter (0.25f);
+
+    return hover ? colour.brighter (0.08f) : colour;
+}
+
+juce::String PadStrip::Pad::mappingText() const
+{
+    const auto midi = describePadMapping (owner.processor.getPadMidiCode (index));
+    const auto keyCode = owner.processor.getPadKeyCode (index);
+
+    if (keyCode == 0)
+        return midi;
+
+    const auto key = juce::KeyPress (keyCode).getTextDescription().toUpperCase();
+    return midi.isEmpty() ? key : midi + " " + key;
+}
+
+juce::String PadStrip::Pad::centreText (const PadInfo& info, float padGain, juce::uint32 now) const
+{
+    if (isStillAhead (levelOverlayUntilMs, now, levelOverlayLengthMs))
+        return juce::String (juce::roundToInt (padGain * 100.0f)) + "%";
+
+    if (info.loading)
+        return "loading...";
+
+    if (info.hasSample || info.status.isNotEmpty())
+        return info.name;
+
+    return "empty";
+}
+
+//==============================================================================================
+void PadStrip::Pad::paint (juce::Graphics& g)
+{
+    const auto info = owner.processor.getPads().getPadInfo (index);
+    const auto now = owner.now();
+    const auto hover = isMouseOver();
+
+    if (owner.pickMode)
+    {
+        paintPickHint (g, areasFor (false, false, 0).face, info, now, hover);
+        return;
+    }
+
+    const auto flashing = isStillAhead (flashUntilMs, now, flashLengthMs);
+    const auto showsStatus = info.status.isNotEmpty() && ! info.loading;
+    const auto areas = areasFor (true, showsStatus, 12);
+    const auto base = faceColour (info, flashing, hover && ! flashing);
+
+    fillFace (g, areas.face, base.brighter (0.12f), base.darker (0.35f));
+    paintOutline (g, areas.face, now);
+
+    const auto text = flashing ? juce::Colours::black : juce::Colours::white;
+    drawLine (g, juce::String (index + 1), areas.topLine, juce::Font (12.0f, juce::Font::bold), text.withAlpha ((juce::uint8) 217),
+              juce::Justification::centredLeft);
+    drawLine (g, mappingText(), areas.topLine, juce::Font (10.0f), text.withAlpha ((juce::uint8) 153),
+              juce::Justification::centredRight);
+
+    const auto padGain = gain();
+    paintVolumeBar (g, areas.bar, padGain, info.hasSample);
+
+    if (showsStatus)
+        drawLine (g, info.status, areas.footer, juce::Font (10.0f), PadColours::status, juce::Justification::centred);
+
+    const auto dim = ! info.hasSample && ! info.loading;
+    drawFitted (g, centreText (info, padGain, now), areas.middle, juce::Font (12.5f),
+                dim ? text.withAlpha ((juce::uint8) 89) : text);
+}
+
+void PadStrip::Pad::paintOutline (juce::Graphics& g, juce::Rectangle<float> face, juce::uint32 now) const
+{
+    if (owner.highlightedPad == index)
+    {
+        g.setColour (PadColours::learnOutline.withAlpha (learnPulseAlpha (now)));
+        g.drawRoundedRectangle (face, cornerSize, 3.0f);
+    }
+    else if (owner.dragHoverPad == index)
+    {
+        g.setColour (FaceplatePalette::accent);
+        g.drawRoundedRectangle (face, cornerSize, 3.0f);
+    }
+    else
+    {
+        g.setColour (PadColours::edge);
+        g.drawRoundedRectangle (face, cornerSize, 1.5f);
+    }
+}
+
+void PadStrip::Pad::paintVolumeBar (juce::Graphics& g, juce::Rectangle<int> bar, float padGain, bool hasSample) const
+{
+    const auto area = bar.toFloat();
+    g.setColour (PadColours::barTrack);
+    g.fillRoundedRectangle (area, 2.0f);
+
+    // Full width is the wheel's top, 150 %; a restored state may hold more.
+    const auto fraction = juce::jlimit (0.0f, 1.0f, padGain / maxWheelGain);
+    g.setColour (FaceplatePalette::accent.withAlpha ((juce::uint8) (hasSample ? 230 : 76)));
+    g.fillRoundedRectangle (area.withWidth (juce::jmax (0.0f, area.getWidth() * fraction)), 2.0f);
+}
+
+void PadStrip::Pad::paintPickHint (juce::Graphics& g, juce::Rectangle<float> face, const PadInfo& info,
+                                   juce::uint32 now, bool hover)
+{
+    const auto pulse = pickPulse (now, index);
+    const auto isFirstEmpty = owner.findFirstEmptyPad() == index;
+
+    auto base = info.hasSample ? PadColours::pickLoaded : PadColours::pickEmpty;
+
+    if (hover)
+        base = base.brighter (0.45f);
+
+    fillFace (g, face, base.brighter (0.2f), base.darker (0.25f));
+
+    g.setColour (FaceplatePalette::accent.withAlpha (alphaByte (0.18 * (1.0 + pulse))));
+    g.drawRoundedRectangle (face.expanded (1.0f), 9.0f, 5.0f);
+
+    if (hover)
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRoundedRectangle (face, cornerSize, 3.5f);
+    }
+    else
+    {
+        const auto border = isFirstEmpty ? FaceplatePalette::successText : FaceplatePalette::accent;
+        g.setColour (border.withAlpha (alphaByte (0.55 + 0.45 * pulse)));
+        g.drawRoundedRectangle (face, cornerSize, 2.5f);
+    }
+
+    const juce::String caption = isFirstEmpty ? "next empty" : (info.hasSample ? "replace" : "");
+    const auto areas = areasFor (false, caption.isNotEmpty(), 13);
+
+    drawLine (g, juce::String (index + 1), areas.topLine, juce::Font (13.0f, juce::Font::bold), juce::Colours::white,
+              juce::Justification::centredLeft);
+
+    if (caption.isNotEmpty())
+        drawLine (g, caption, areas.footer, juce::Font (10.5f, juce::Font::bold),
+                  isFirstEmpty ? FaceplatePalette::successText : PadColours::replaceCaption, juce::Justification::centred);
+
+    drawFitted (g, info.hasSample ? info.name : "send here", areas.middle,
+                juce::Font (12.5f, info.hasSample ? juce::Font::plain : juce::Font::bold), juce::Colours::white);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "editor/pads/PadStrip.h"
+
+/** One pad of the strip, 70 × 90: it draws what the player needs to know of its pad (number,
+    sound, binding, volume, load state, every hit, the learn and drop highlights) and turns mouse
+    gestures into pad actions. It holds no pad data beyond a few time stamps; everything else it
+    reads from the processor whenever it paints or is pressed. */
+class PadStrip::Pad : public juce::Component
+{
+public:
+    static constexpr juce::uint32 flashLengthMs = 120;
+    static constexpr juce::uint32 levelOverlayLengthMs = 900;
+    static constexpr float wheelStep = 0.05f;
+    static constexpr float maxWheelGain = 1.5f;
+
+    Pad (PadStrip& owner, int index);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+
+    /** Lights the pad for one flash from now on. */
+    void flash (juce::uint32 now);
+
+    /** Flashes once when the pad's trigger count has moved since it was last seen. */
+    void noteTriggerCount (int count, juce::uint32 now);
+
+private:
+    friend struct PadStripTestProbe;
+
+    struct Areas
+    {
+        juce::Rectangle<float> face;
+        juce::Rectangle<int> topLine, bar, middle, footer;
+    };
+
+    Areas areasFor (bool withBar, bool withFooter, int footerHeight) const;
+    void paintPickHint (juce::Graphics&, juce::Rectangle<float> face, const PadInfo& info, juce::uint32 now, bool hover);
+    void paintOutline (juce::Graphics&, juce::Rectangle<float> face, juce::uint32 now) const;
+    void paintVolumeBar (juce::Graphics&, juce::Rectangle<int> bar, float gain, bool hasSample) const;
+    juce::Colour faceColour (const PadInfo& info, bool flashing, bool hover) const;
+    juce::String mappingText() const;
+    juce::String centreText (const PadInfo& info, float gain, juce::uint32 now) const;
+    float gain() const;
+
+    int lastHitCount = 0;
+    juce::uint32 flashUntilMs = 0;
+    juce::uint32 levelOverlayUntilMs = 0;
+    PadStrip& owner;
+    int index;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Pad)
+};
