@@ -107,7 +107,7 @@ void PadStrip::Pad::mouseDown (const juce::MouseEvent& e)
     // A pad that is reloading still plays its old sound until the new one has arrived.
     if (owner.processor.getPads().getPadInfo (index).hasSample)
     {
-        owner.processor.getPads().trigger (index);
+        owner.processor.triggerPad (index);
         flash (owner.now());
         return;
     }

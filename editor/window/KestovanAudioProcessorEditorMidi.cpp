@@ -66,8 +66,10 @@ void KestovanAudioProcessorEditor::cancelLearn()
     highlightLearnPad (-1);
 }
 
-void KestovanAudioProcessorEditor::highlightLearnPad (int)
+void KestovanAudioProcessorEditor::highlightLearnPad (int pad)
 {
+    if (padStrip != nullptr)
+        padStrip->setHighlightedPad (pad);
 }
 
 bool KestovanAudioProcessorEditor::isSlicerOpen() const

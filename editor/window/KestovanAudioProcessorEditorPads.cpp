@@ -7,5 +7,6 @@ void KestovanAudioProcessorEditor::setUpPadStrip()
     padStrip = std::make_unique<PadStrip> (audioProcessor, knobLookAndFeel);
     addAndMakeVisible (*padStrip);
     padStrip->onStatusText = [this] (const juce::String& word) { setStatus (word); };
+    padStrip->onPadLearnRequest = [this] (int pad) { armPadLearn (pad); };
     padStrip->setBounds (FaceplateLayout::padStrip);
 }

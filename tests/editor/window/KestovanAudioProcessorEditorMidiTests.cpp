@@ -1,9 +1,12 @@
 #include "fixtures/EditorHarness.h"
 #include "fixtures/KestovanAudioProcessorEditorTestProbe.h"
+#include "fixtures/PadStripTestProbe.h"
 
 #include "engine/plugin/PadMidiCode.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace
 {
@@ -20,6 +23,21 @@ namespace
     }
 
     /** A right press and release on a transport button, as the player asks to learn. */
+    PadStrip& padStripOf (EditorHarness& harness)
+    {
+        for (auto* child : harness.editor().getChildren())
+            if (auto* strip = dynamic_cast<PadStrip*> (child))
+                return *strip;
+
+        throw std::logic_error ("the window has no pad strip");
+    }
+
+    void rightClickPad (EditorHarness& harness, int pad)
+    {
+        auto& component = PadStripTestProbe (padStripOf (harness)).pad (pad);
+        component.mouseDown (harness.mouseEventOn (component, juce::ModifierKeys::rightButtonModifier));
+    }
+
     void rightClick (EditorHarness& harness, const juce::String& caption)
     {
         auto& button = harness.transportButton (caption);
@@ -170,7 +188,8 @@ TEST (MidiLearn, APadLearnsTheCodeOfItsControllerAndLetsGoOfItsHighlight)
     KestovanAudioProcessorEditorTestProbe probe (harness.editor());
 
     rightClick (harness, "UNDO");
-    harness.editor().armPadLearn (3);
+    rightClickPad (harness, 3);
+    EXPECT_EQ (PadStripTestProbe (padStripOf (harness)).highlightedPad(), 3);
     EXPECT_FALSE (harness.transportButton ("UNDO").learnArmed) << "pad and button learn are never armed together";
     EXPECT_EQ (probe.learnTarget(), nullptr);
     EXPECT_EQ (probe.padLearnIndex(), 3);
@@ -180,6 +199,7 @@ TEST (MidiLearn, APadLearnsTheCodeOfItsControllerAndLetsGoOfItsHighlight)
     EXPECT_EQ (harness.processor.getPadMidiCode (3), 0x10A24);
     EXPECT_EQ (harness.status(), "LEARNED");
     EXPECT_EQ (probe.padLearnIndex(), -1);
+    EXPECT_EQ (PadStripTestProbe (padStripOf (harness)).highlightedPad(), -1);
     EXPECT_EQ (harness.processor.getBinding (TransportButton::undo).note, -1);
 
     // Only pads 0 to 7 can be armed; any other number leaves the learn state as it is.
