@@ -13,6 +13,9 @@ public:
 
     double getTargetRate() const noexcept { return targetRate; }
 
+    /** False when the rates count as equal and convert only copies. */
+    bool isResampling() const noexcept { return resampling; }
+
     /** The source length at the target rate, rounded as juce::roundToInt does. Computed in 64 bits:
         any length beyond `limit` comes back as limit + 1, however large the claim. */
     juce::int64 convertLength (juce::int64 sourceLength, int limit) const noexcept;
