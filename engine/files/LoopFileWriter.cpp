@@ -35,11 +35,7 @@ void LoopFileWriter::writeDocument (const juce::AudioBuffer<float>& loop, int lo
     put (newLine);
     put (newLine);
 
-    writeOpenTag ("WisetapeFile", 0, { { "version", juce::String (LoopFileFormat::writtenVersion) },
-                                       { "loopLength", juce::String (loopLength) },
-                                       { "sampleRate", numberText (sampleRate) },
-                                       { "numChannels", juce::String (numChannels) },
-                                       { "audioData", {}, &loop, loopLength } });
+    writeOpenTag ("WisetapeFile", 0, { { "version", juce::String (LoopFileFormat::writtenVersion) }, { "loopLength", juce::String (loopLength) }, { "sampleRate", numberText (sampleRate) }, { "numChannels", juce::String (numChannels) }, { "audioData", {}, &loop, loopLength } });
     put (">");
     put (newLine);
     writeHistory ("UndoHistory", "UndoItem", undo, trim.undo);
@@ -67,9 +63,7 @@ void LoopFileWriter::writeHistory (const char* tagName, const char* itemName, co
     {
         const auto& entry = entries[i];
         put (newLine);
-        writeOpenTag (itemName, indentation + 2, { { "index", juce::String ((int) (i - first)) },
-                                                   { "length", juce::String (entry.length) },
-                                                   { "audioData", {}, &entry.audio, entry.length } });
+        writeOpenTag (itemName, indentation + 2, { { "index", juce::String ((int) (i - first)) }, { "length", juce::String (entry.length) }, { "audioData", {}, &entry.audio, entry.length } });
         put ("/>");
     }
 

@@ -23,7 +23,7 @@ private:
     struct Attribute
     {
         const char* name;
-        juce::String value;                             // written as it is: digits and dots only
+        juce::String value;                              // written as it is: digits and dots only
         const juce::AudioBuffer<float>* audio = nullptr; // or the base-64 text of these samples
         int frames = 0;
     };
