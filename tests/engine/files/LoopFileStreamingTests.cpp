@@ -44,8 +44,7 @@ namespace
         std::vector<Recording> all;
         all.push_back ({ noise (2, 1, 1), 1, 44100.0, {}, {} });
         all.push_back ({ noise (1, 5, 2), 5, 48000.0, { { noise (1, 4, 3), 4 } }, {} });
-        all.push_back ({ noise (2, 3 * 8192 + 7, 4), 3 * 8192 + 7, 96000.0,
-                         { { noise (2, 100, 5), 100 }, { noise (1, 50, 6), 80 } }, { { noise (2, 2, 7), 2 } } });
+        all.push_back ({ noise (2, 3 * 8192 + 7, 4), 3 * 8192 + 7, 96000.0, { { noise (2, 100, 5), 100 }, { noise (1, 50, 6), 80 } }, { { noise (2, 2, 7), 2 } } });
         all.push_back ({ noise (8, 70000, 8), 70000, 22050.5, {}, { { noise (8, 3, 9), 3 }, { noise (8, 1, 10), 0 } } });
         return all;
     }
