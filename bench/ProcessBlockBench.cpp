@@ -244,7 +244,8 @@ namespace
             }
 
             const double elapsed = now() - start;
-            sink += near[0];
+            if (! near.empty())
+                sink += near[0];
             return elapsed;
         }
 
