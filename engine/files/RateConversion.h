@@ -24,6 +24,10 @@ public:
         (or copies them when the rates match); past the source's end it reads silence. */
     void convert (const float* in, int inLength, float* out, int outLength) const noexcept;
 
+    /** The same for several channels of one source at once, which share the interpolation
+        positions; an input may serve several outputs. */
+    void convert (const float* const* ins, int numChannels, int inLength, float* const* outs, int outLength) const noexcept;
+
 private:
     double sourceRate, targetRate;
     bool resampling;
