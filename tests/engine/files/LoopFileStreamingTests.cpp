@@ -128,7 +128,10 @@ TEST (LoopFileStreaming, HandsOtherFormsToTheDocumentReaderAndAgreesOnRefusals)
         const auto general = LoopFileFormat::readThroughDocument (bytes, target);
 
         if (verdict != LoopFileStreamReader::Verdict::otherForm)
-            EXPECT_TRUE (LoadedLoopComparison::same (verdict == LoopFileStreamReader::Verdict::loaded ? std::optional<LoadedLoop> (std::move (loaded)) : std::nullopt, general)) << c.why;
+        {
+            const auto streamed = verdict == LoopFileStreamReader::Verdict::loaded ? std::optional<LoadedLoop> (std::move (loaded)) : std::nullopt;
+            EXPECT_TRUE (LoadedLoopComparison::same (streamed, general)) << c.why;
+        }
 
         EXPECT_TRUE (LoadedLoopComparison::same (LoopFileFormat::read (bytes, target), general)) << c.why;
     }
