@@ -2,7 +2,6 @@
 
 #include "engine/files/AudioFileReading.h"
 #include "engine/files/LoopFileNumbers.h"
-#include "engine/looper/LoopHistory.h"
 
 #include <cstring>
 #include <limits>
@@ -112,12 +111,12 @@ LoopFileStreamReader::Verdict LoopFileStreamReader::read (LoadedLoop& loaded)
 
                 if (! undoRead && ! redoRead && startsWith ("<UndoHistory"))
                 {
-                    readItems ("UndoHistory", "UndoItem", result.undo);
+                    readItems ("UndoHistory", "UndoItem", result, result.undo);
                     undoRead = true;
                 }
                 else if (! redoRead && startsWith ("<RedoHistory"))
                 {
-                    readItems ("RedoHistory", "RedoItem", result.redo);
+                    readItems ("RedoHistory", "RedoItem", result, result.redo);
                     redoRead = true;
                 }
                 else
@@ -135,13 +134,7 @@ LoopFileStreamReader::Verdict LoopFileStreamReader::read (LoadedLoop& loaded)
         if (peek() >= 0)
             return Verdict::otherForm;
 
-        const auto trim = LoopHistory::planTrim (
-            result.undo, result.redo,
-            [this] (const HistorySnapshot& entry) { return (juce::int64) target.numChannels * entry.length * (juce::int64) sizeof (float); },
-            0, historyCap, LoopHistory::TrimOrder::fileBeingRead);
-
-        result.undo.erase (result.undo.begin(), result.undo.begin() + (std::ptrdiff_t) trim.undo);
-        result.redo.erase (result.redo.begin(), result.redo.begin() + (std::ptrdiff_t) trim.redo);
+        finishCap (result);
 
         smoothLoopEnd (result.audio, result.length, target.fadeLength);
 
@@ -158,7 +151,7 @@ LoopFileStreamReader::Verdict LoopFileStreamReader::read (LoadedLoop& loaded)
     }
 }
 
-void LoopFileStreamReader::readItems (const char* historyName, const char* itemName, std::vector<HistorySnapshot>& entries)
+void LoopFileStreamReader::readItems (const char* historyName, const char* itemName, LoadedLoop& result, std::vector<HistorySnapshot>& entries)
 {
     expect ("<");
     expect (historyName);
@@ -196,8 +189,51 @@ void LoopFileStreamReader::readItems (const char* historyName, const char* itemN
 
         // An item that fails its checks is left out, as the general reader leaves it out.
         if (audio)
+        {
             entries.push_back ({ std::move (*audio), plan.outLength });
+            holdToCap (result, entries.back());
+        }
     }
+}
+
+//==============================================================================
+juce::int64 LoopFileStreamReader::bytesAtTarget (const HistorySnapshot& entry) const noexcept
+{
+    return (juce::int64) target.numChannels * entry.length * (juce::int64) sizeof (float);
+}
+
+void LoopFileStreamReader::holdToCap (LoadedLoop& result, const HistorySnapshot& added)
+{
+    // The entries LoopHistory::planTrim leaves out of the whole file (TrimOrder::fileBeingRead)
+    // are left out as soon as they are certain to be: the oldest undo entries and then the redo
+    // entries furthest from the loop. More entries only ever add to the total, so whatever goes
+    // now would go at the end too; only the newest undo entry waits for the end. So the history
+    // held while reading stays near the cap however much the file claims.
+    heldBytes += bytesAtTarget (added);
+
+    auto& undo = result.undo;
+    auto& redo = result.redo;
+
+    while (heldBytes > historyCap && undo.size() - undoDropped > 1)
+        dropEntry (undo[undoDropped++]);
+
+    while (heldBytes > historyCap && redoDropped < redo.size())
+        dropEntry (redo[redoDropped++]);
+}
+
+void LoopFileStreamReader::dropEntry (HistorySnapshot& entry)
+{
+    heldBytes -= bytesAtTarget (entry);
+    entry.audio = {};
+}
+
+void LoopFileStreamReader::finishCap (LoadedLoop& result)
+{
+    if (heldBytes > historyCap)
+        undoDropped = result.undo.size();
+
+    result.undo.erase (result.undo.begin(), result.undo.begin() + (std::ptrdiff_t) undoDropped);
+    result.redo.erase (result.redo.begin(), result.redo.begin() + (std::ptrdiff_t) redoDropped);
 }
 
 //==============================================================================

@@ -90,8 +90,17 @@ private:
     void decodeInto (juce::AudioBuffer<float>& fileAudio, int frames);
     juce::AudioBuffer<float> toTarget (juce::AudioBuffer<float> fileAudio, const Plan& plan) const;
 
-    /** Reads a history element's items; the element's start tag is read. */
-    void readItems (const char* historyName, const char* itemName, std::vector<HistorySnapshot>& entries);
+    /** Reads a history element and its items into `entries`, one of `result`'s histories. */
+    void readItems (const char* historyName, const char* itemName, LoadedLoop& result, std::vector<HistorySnapshot>& entries);
+
+    // The history cap, applied while reading: the bytes of the entries held, and how many at the
+    // front of each history have been left out.
+    juce::int64 heldBytes = 0;
+    size_t undoDropped = 0, redoDropped = 0;
+    juce::int64 bytesAtTarget (const HistorySnapshot& entry) const noexcept;
+    void holdToCap (LoadedLoop& result, const HistorySnapshot& added);
+    void dropEntry (HistorySnapshot& entry);
+    void finishCap (LoadedLoop& result);
 
     // The decoder's state across pieces: bits not yet made into bytes, and whether the text ended.
     juce::uint32 bits = 0;

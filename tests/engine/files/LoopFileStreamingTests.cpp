@@ -136,3 +136,28 @@ TEST (LoopFileStreaming, HandsOtherFormsToTheDocumentReaderAndAgreesOnRefusals)
         EXPECT_TRUE (LoadedLoopComparison::same (LoopFileFormat::read (bytes, target), general)) << c.why;
     }
 }
+
+TEST (LoopFileStreaming, HoldsTheHistoryToTheCapAsTheDocumentReaderDoes)
+{
+    // Entries of different sizes, so that every cap between nothing and all of them leaves out
+    // its own set: oldest undo entries first, then the redo entries furthest from the loop, the
+    // newest undo entry last.
+    Recording recording { noise (2, 64, 20), 64, 48000.0, {}, {} };
+
+    for (int i = 0; i < 4; ++i)
+        recording.undo.push_back ({ noise (2, 10 + 7 * i, 21 + i), 10 + 7 * i });
+
+    for (int i = 0; i < 3; ++i)
+        recording.redo.push_back ({ noise (2, 30 - 9 * i, 31 + i), 30 - 9 * i });
+
+    const auto bytes = streamed (recording);
+    const auto target = targetAt (48000.0);
+
+    for (juce::int64 cap = 0; cap <= 1200; cap += 8)
+    {
+        juce::MemoryInputStream in (bytes, false);
+        LoadedLoop loaded;
+        ASSERT_EQ (LoopFileStreamReader (in, (juce::int64) bytes.getSize(), target, cap).read (loaded), LoopFileStreamReader::Verdict::loaded);
+        EXPECT_TRUE (LoadedLoopComparison::same (loaded, LoopFileFormat::readThroughDocument (bytes, target, cap))) << cap;
+    }
+}
