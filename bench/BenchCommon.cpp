@@ -69,29 +69,44 @@ double median (std::vector<double> values)
 Comparison compareSideBySide (int rounds, const std::function<double()>& subject,
                               const std::function<double()>& reference)
 {
-    std::vector<double> subjects, references, ratios;
+    return compareSideBySide (rounds, subject, std::vector<std::function<double()>> { reference }).front();
+}
+
+std::vector<Comparison> compareSideBySide (int rounds, const std::function<double()>& subject,
+                                           const std::vector<std::function<double()>>& references)
+{
+    std::vector<double> subjects;
+    std::vector<std::vector<double>> times (references.size()), ratios (references.size());
 
     for (int round = 0; round < juce::jmax (1, rounds); ++round)
     {
-        double s = 0.0, r = 0.0;
+        std::vector<double> r (references.size());
+        double s = 0.0;
 
         if (round % 2 == 0)
-        {
             s = subject();
-            r = reference();
-        }
-        else
-        {
-            r = reference();
+
+        for (size_t i = 0; i < references.size(); ++i)
+            r[i] = references[i]();
+
+        if (round % 2 == 1)
             s = subject();
-        }
 
         subjects.push_back (s);
-        references.push_back (r);
-        ratios.push_back (r > 0.0 ? s / r : 0.0);
+
+        for (size_t i = 0; i < references.size(); ++i)
+        {
+            times[i].push_back (r[i]);
+            ratios[i].push_back (r[i] > 0.0 ? s / r[i] : 0.0);
+        }
     }
 
-    return { median (subjects), median (references), median (ratios) };
+    std::vector<Comparison> result;
+
+    for (size_t i = 0; i < references.size(); ++i)
+        result.push_back ({ median (subjects), median (times[i]), median (ratios[i]) });
+
+    return result;
 }
 
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, int seed)
@@ -125,6 +140,30 @@ ScratchFolder::~ScratchFolder()
 }
 
 //==============================================================================
+bool BenchWav::writeSynced (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                            int bitsPerSample, int numSamples)
+{
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    if (! write (temporary.getFile(), audio, sampleRate, bitsPerSample, numSamples))
+        return false;
+
+    {
+        // Appending writes nothing; its flush is an fsync of the file's data.
+        juce::FileOutputStream stream (temporary.getFile());
+
+        if (! stream.openedOk())
+            return false;
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
 bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
 {
     auto stream = file.createInputStream();

@@ -57,6 +57,11 @@ struct Comparison
 Comparison compareSideBySide (int rounds, const std::function<double()>& subject,
                               const std::function<double()>& reference);
 
+/** The same with several references, one Comparison each; the subject runs first in even rounds
+    and last in odd ones. */
+std::vector<Comparison> compareSideBySide (int rounds, const std::function<double()>& subject,
+                                           const std::vector<std::function<double()>>& references);
+
 /** Uniform noise in -0.5 .. 0.5, the same for every run. */
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, int seed = 1);
 
@@ -73,6 +78,11 @@ struct ScratchFolder
 namespace BenchWav
 {
     using WavFixtures::write;
+
+    /** As write, then synced to disk and moved over `file` as the loop-file save does it: written
+        to a hidden temporary file beside it, fsync'd and renamed. */
+    bool writeSynced (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                      int bitsPerSample, int numSamples);
 
     /** Decodes the whole file into `audio`; false when it cannot be read. */
     bool read (const juce::File& file, juce::AudioBuffer<float>& audio);

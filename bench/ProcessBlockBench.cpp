@@ -15,22 +15,23 @@ namespace
     {
         const char* name;
         LoopEngine::State state;
-        int loopBytesPerFrame; // what the state must read or write of the loop or its echo copy
+        int loopReadBytesPerFrame;  // what the state must read of the loop or its echo copy
+        int loopWriteBytesPerFrame; // what it must write of the loop
     };
 
-    // Every block reads the stereo input and writes the stereo output in place: 16 bytes a frame.
-    constexpr int ioBytesPerFrame = 2 * 2 * (int) sizeof (float);
-
+    // The host's input and output stay in cache from block to block, as a host's do, so they
+    // cost the block next to nothing and the floor leaves them out.
     const StateCase stateCases[] = {
-        { "idle", LoopEngine::idle, 0 },
-        { "recording", LoopEngine::recording, 8 },
-        { "playing", LoopEngine::playing, 8 },
-        { "overdubbing", LoopEngine::overdubbing, 16 },
-        { "echostop", LoopEngine::echoStopping, 8 },
+        { "idle", LoopEngine::idle, 0, 0 },
+        { "recording", LoopEngine::recording, 0, 8 },
+        { "playing", LoopEngine::playing, 8, 0 },
+        { "overdubbing", LoopEngine::overdubbing, 8, 8 },
+        { "echostop", LoopEngine::echoStopping, 8, 0 },
     };
 
-    // 32 voices read a stereo sample each and fill the pad mix once; the preview reads its source.
-    constexpr int padBytesPerFrame = numVoicesWanted * 8 + 8 + 8;
+    // 32 voices read a stereo sample each and the preview reads its source; the pad mix they
+    // fill is one block long and stays in cache.
+    constexpr int padReadBytesPerFrame = numVoicesWanted * 8 + 8;
 
     /** A processor as a host runs it, fed its own output back as the next input at half the input
         level (so that the signal stays bounded and the buffer stays in cache, as a host's does). */
@@ -207,38 +208,51 @@ namespace
         juce::MidiBuffer midi;
     };
 
-    /** The memory-traffic floor: a plain copy, block by block, of the bytes a block must touch,
-        from a source as large as the loop buffer, read onwards as the loop is. */
+    /** The memory-traffic floor: per block, the far-memory bytes the block must read and write,
+        with the framework's vector operations on a region as large as the loop buffer, walked
+        onwards as the loop is. Bytes read and written both are one read-modify-write pass over
+        the same place, as an overdub makes; the block-sized buffer on the other side stays in
+        cache. */
     class CopyFloor
     {
     public:
-        explicit CopyFloor (size_t sourceBytes) : source (sourceBytes, 1) {}
+        explicit CopyFloor (size_t farBytes) : far (farBytes / sizeof (float), 0.25f) {}
 
-        double time (size_t bytesPerBlock, int blocks)
+        double time (int readBytesPerFrame, int writeBytesPerFrame, int blockSize, int blocks)
         {
-            if (destinationBlock.size() != bytesPerBlock)
-                destinationBlock.assign (bytesPerBlock, 0);
+            const int readFloats = readBytesPerFrame / (int) sizeof (float) * blockSize;
+            const int writeFloats = writeBytesPerFrame / (int) sizeof (float) * blockSize;
+            const int both = juce::jmin (readFloats, writeFloats);
+            const int readOnly = readFloats - both, writeOnly = writeFloats - both;
+            const int perBlock = both + readOnly + writeOnly;
+
+            if ((int) near.size() < perBlock)
+                near.assign ((size_t) perBlock, 0.5f);
 
             const double start = now();
 
-            for (int b = 0; b < blocks; ++b)
+            for (int b = 0; b < blocks && perBlock > 0; ++b)
             {
-                if (offset + bytesPerBlock > source.size())
+                if (offset + (size_t) perBlock > far.size())
                     offset = 0;
 
-                std::memcpy (destinationBlock.data(), source.data() + offset, bytesPerBlock);
-                offset += bytesPerBlock;
+                float* at = far.data() + offset;
+                juce::FloatVectorOperations::add (at, near.data(), both);
+                juce::FloatVectorOperations::copy (near.data(), at + both, readOnly);
+                juce::FloatVectorOperations::copy (at + both + readOnly, near.data(), writeOnly);
+                offset += (size_t) perBlock;
             }
 
             const double elapsed = now() - start;
-            sink += destinationBlock[0];
+            if (! near.empty())
+                sink += near[0];
             return elapsed;
         }
 
-        int sink = 0;
+        float sink = 0.0f;
 
     private:
-        std::vector<char> source, destinationBlock;
+        std::vector<float> far, near;
         size_t offset = 0;
     };
 
@@ -252,8 +266,7 @@ namespace
 
         for (const auto& stateCase : stateCases)
         {
-            const int bytesPerFrame = ioBytesPerFrame + stateCase.loopBytesPerFrame
-                                    + (variant == "alone" ? 0 : padBytesPerFrame);
+            const int readBytesPerFrame = stateCase.loopReadBytesPerFrame + (variant == "alone" ? 0 : padReadBytesPerFrame);
 
             rig.enter (stateCase.state, frames);
             rig.runBlocks (blocks); // warms the caches and the branch predictors
@@ -264,14 +277,18 @@ namespace
                     rig.enter (stateCase.state, frames);
                     return timeOnce ([&] { rig.runBlocks (blocks); });
                 },
-                [&] { return floor.time ((size_t) (bytesPerFrame * blockSize), blocks); });
+                [&] { return floor.time (readBytesPerFrame, stateCase.loopWriteBytesPerFrame, blockSize, blocks); });
 
             const auto name = "processBlock." + juce::String (stateCase.name) + "." + juce::String (blockSize) + "." + variant;
             const double nsPerFrame = result.subject / frames * 1e9;
             Report::figure (name + ".time", nsPerFrame, "ns/frame");
             Report::figure (name + ".realtime", (frames / benchSampleRate) / result.subject, "x");
             Report::figure (name + ".floor", result.reference / frames * 1e9, "ns/frame");
-            Report::figure (name + ".floor_ratio", result.ratio, "x");
+
+            if (readBytesPerFrame + stateCase.loopWriteBytesPerFrame > 0)
+                Report::figure (name + ".floor_ratio", result.ratio, "x");
+            else
+                Report::notAvailable (name + ".floor_ratio", "the state reads and writes no loop memory");
 
             if (variant != "alone" && rig.countSoundingVoices() < numVoicesWanted)
                 Report::error (name + ": fewer than 32 pad voices sounded");

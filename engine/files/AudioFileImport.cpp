@@ -3,19 +3,20 @@
 #include "engine/files/AudioFileReading.h"
 #include "engine/files/RateConversion.h"
 
+#include <vector>
+
 namespace
 {
     juce::AudioBuffer<float> convertToTarget (const juce::AudioBuffer<float>& source, int count,
                                               const RateConversion& conversion, int numChannels, int length)
     {
         juce::AudioBuffer<float> loop (numChannels, length);
+        std::vector<const float*> ins;
 
         for (int c = 0; c < numChannels; ++c)
-        {
-            const int sourceChannel = juce::jmin (c, source.getNumChannels() - 1);
-            conversion.convert (source.getReadPointer (sourceChannel), count, loop.getWritePointer (c), length);
-        }
+            ins.push_back (source.getReadPointer (juce::jmin (c, source.getNumChannels() - 1)));
 
+        conversion.convert (ins.data(), numChannels, count, loop.getArrayOfWritePointers(), length);
         return loop;
     }
 }

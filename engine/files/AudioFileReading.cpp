@@ -243,12 +243,26 @@ int readReaderIntoBuffer (juce::AudioFormatReader& reader, juce::AudioBuffer<flo
         return 0;
 
     const int length = (int) total;
-    buffer.setSize (numChannels, 0, false, true, false);
+
+    // An uncompressed file's length has been held to what its size can carry (openReader), so
+    // its buffer is sized once, instead of growing through copies of itself.
+    const bool lengthIsBounded = isUncompressed (reader);
+    buffer.setSize (numChannels, lengthIsBounded ? length : 0, false, false, true);
 
     for (int start = 0; start < length; start += pieceLength)
     {
         const int count = juce::jmin (pieceLength, length - start);
-        growToHold (buffer, numChannels, start + count, length);
+
+        if (lengthIsBounded)
+        {
+            // A read that fails part-way leaves the rest of its piece as it found it: silence.
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (c, start), count);
+        }
+        else
+        {
+            growToHold (buffer, numChannels, start + count, length);
+        }
 
         float* destinations[2] = { buffer.getWritePointer (0) + start,
                                    numChannels > 1 ? buffer.getWritePointer (1) + start : nullptr };

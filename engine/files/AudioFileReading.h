@@ -42,8 +42,10 @@ namespace AudioFileReading
 
 /** Reads up to maxSamples samples of the reader's first two channels into buffer, in pieces of
     65,536 samples. Returns the number of samples read; when a piece fails, the count ends after
-    the last non-zero sample of that piece. The buffer grows with what is actually decoded, so a
-    header that claims more than the file holds never sizes an allocation on its own. */
+    the last non-zero sample of that piece. For a compressed file the buffer grows with what is
+    actually decoded, so a header that claims more than the file holds never sizes an allocation on
+    its own; a WAV or AIFF reader from AudioFileReading::openReader, whose length is held to the
+    file's size, gets its buffer at once. */
 int readReaderIntoBuffer (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 maxSamples);
 
 /** Bends the last samples of a loop toward the straight continuation that lands on its first

@@ -27,16 +27,23 @@ namespace
 //==============================================================================
 juce::String Base64Text::encode (const juce::uint8* bytes, size_t numBytes)
 {
-    // Written straight into the string's buffer three bytes at a time rather than six bits at a
-    // time.
-    const auto numChars = (size_t) numCharactersFor ((juce::int64) numBytes);
+    const auto numChars = numCharacters (numBytes);
 
     juce::String text ((unsigned int) numBytes);
     const auto prefixBytes = text.getNumBytesAsUTF8();
     text.preallocateBytes (prefixBytes + 2 + numChars);
     char* out = text.getCharPointer().getAddress() + prefixBytes;
     *out++ = '.';
+    out += encodeInto (bytes, numBytes, out);
+    *out = 0;
+    return text;
+}
 
+size_t Base64Text::encodeInto (const juce::uint8* bytes, size_t numBytes, char* out) noexcept
+{
+    // Three bytes at a time rather than six bits at a time.
+    const auto numChars = numCharacters (numBytes);
+    const auto* start = out;
     size_t i = 0;
 
     for (; i + 3 <= numBytes; i += 3)
@@ -58,8 +65,12 @@ juce::String Base64Text::encode (const juce::uint8* bytes, size_t numBytes)
     for (size_t k = 0; k < numChars - i / 3 * 4; ++k)
         *out++ = base64Alphabet[(rest >> (6 * k)) & 63];
 
-    *out = 0;
-    return text;
+    return (size_t) (out - start);
+}
+
+size_t Base64Text::numCharacters (size_t numBytes) noexcept
+{
+    return (size_t) numCharactersFor ((juce::int64) numBytes);
 }
 
 juce::int64 Base64Text::encodedLength (juce::int64 numBytes) noexcept

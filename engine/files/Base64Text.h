@@ -11,6 +11,14 @@ namespace Base64Text
     /** The text juce::MemoryBlock::toBase64Encoding gives for these bytes. */
     juce::String encode (const juce::uint8* bytes, size_t numBytes);
 
+    /** The characters of encode's text after the dot for these bytes, written to `out`; returns
+        how many. A piece whose size is a multiple of three may be followed by the next piece, so
+        that a long block can be written a piece at a time. */
+    size_t encodeInto (const juce::uint8* bytes, size_t numBytes, char* out) noexcept;
+
+    /** The number of characters encodeInto writes for `numBytes` bytes. */
+    size_t numCharacters (size_t numBytes) noexcept;
+
     /** The exact length of encode's text for a block of `numBytes` bytes. */
     juce::int64 encodedLength (juce::int64 numBytes) noexcept;
 

@@ -4,6 +4,8 @@
 #include "engine/files/Base64Text.h"
 #include "engine/files/CheckedFileStream.h"
 #include "engine/files/LoopFileReader.h"
+#include "engine/files/LoopFileStreamReader.h"
+#include "engine/files/LoopFileWriter.h"
 #include "engine/looper/LoopHistory.h"
 #include "engine/files/SafeXmlText.h"
 #include "engine/files/XmlTextWriter.h"
@@ -61,18 +63,24 @@ juce::int64 LoopFileFormat::encodedLength (juce::int64 numBytes) noexcept
     return Base64Text::encodedLength (numBytes);
 }
 
+LoopHistory::Trim LoopFileFormat::planHistoryWrite (int numChannels, int loopLength, const std::vector<HistorySnapshot>& undo,
+                                                    const std::vector<HistorySnapshot>& redo, juce::int64 maxTextBytes)
+{
+    const auto textOf = [numChannels] (const HistorySnapshot& entry) {
+        return itemOverhead + encodedLength ((juce::int64) juce::jmax (0, entry.length) * numChannels * (juce::int64) sizeof (float));
+    };
+
+    const auto loopText = documentOverhead + encodedLength ((juce::int64) loopLength * numChannels * (juce::int64) sizeof (float));
+    return LoopHistory::planTrim (undo, redo, textOf, loopText, maxTextBytes, LoopHistory::TrimOrder::fileBeingWritten);
+}
+
 std::unique_ptr<juce::XmlElement> LoopFileFormat::createDocument (const juce::AudioBuffer<float>& loop, int loopLength, double sampleRate,
                                                                   const std::vector<HistorySnapshot>& undo,
                                                                   const std::vector<HistorySnapshot>& redo,
                                                                   juce::int64 maxTextBytes)
 {
     const int numChannels = loop.getNumChannels();
-    const auto textOf = [numChannels] (const HistorySnapshot& entry) {
-        return itemOverhead + encodedLength ((juce::int64) juce::jmax (0, entry.length) * numChannels * (juce::int64) sizeof (float));
-    };
-
-    const auto loopText = documentOverhead + encodedLength ((juce::int64) loopLength * numChannels * (juce::int64) sizeof (float));
-    const auto trim = LoopHistory::planTrim (undo, redo, textOf, loopText, maxTextBytes, LoopHistory::TrimOrder::fileBeingWritten);
+    const auto trim = planHistoryWrite (numChannels, loopLength, undo, redo, maxTextBytes);
     const auto firstUndo = trim.undo, firstRedo = trim.redo;
 
     auto root = std::make_unique<juce::XmlElement> ("WisetapeFile");
@@ -95,6 +103,23 @@ std::unique_ptr<juce::XmlElement> LoopFileFormat::createDocument (const juce::Au
         addItem (*redoElement, "RedoItem", (int) (i - firstRedo), redo[i], numChannels);
 
     return root;
+}
+
+bool LoopFileFormat::writeFile (const juce::AudioBuffer<float>& loop, int loopLength, double sampleRate,
+                                const std::vector<HistorySnapshot>& undo, const std::vector<HistorySnapshot>& redo,
+                                const juce::File& target, juce::int64 maxTextBytes)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        CheckedFileStream stream (temporary.getFile());
+        LoopFileWriter (stream).writeDocument (loop, loopLength, sampleRate, undo, redo, maxTextBytes);
+
+        if (! stream.finish())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 bool LoopFileFormat::writeDocument (const juce::XmlElement& document, const juce::File& target)
@@ -146,6 +171,62 @@ bool LoopFileFormat::readFileBytes (const juce::File& file, juce::MemoryBlock& b
 }
 
 std::optional<LoadedLoop> LoopFileFormat::read (juce::MemoryBlock bytes, const LoopTarget& target, juce::int64 historyCap)
+{
+    const auto numBytes = (juce::int64) bytes.getSize();
+
+    if (numBytes < 1 || numBytes > maxFileBytes || target.numChannels < 1)
+        return {};
+
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        LoadedLoop loaded;
+
+        switch (LoopFileStreamReader (stream, numBytes, target, historyCap).read (loaded))
+        {
+            case LoopFileStreamReader::Verdict::loaded: return loaded;
+            case LoopFileStreamReader::Verdict::refused: return {};
+            case LoopFileStreamReader::Verdict::otherForm: break;
+        }
+    }
+
+    return readThroughDocument (std::move (bytes), target, historyCap);
+}
+
+std::optional<LoadedLoop> LoopFileFormat::readFile (const juce::File& file, const LoopTarget& target, juce::int64 historyCap)
+{
+    if (! AudioFileReading::isRegularFile (file) || target.numChannels < 1)
+        return {};
+
+    const auto size = file.getSize();
+
+    if (size < 1 || size > maxFileBytes)
+        return {};
+
+    {
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+            return {};
+
+        LoadedLoop loaded;
+
+        switch (LoopFileStreamReader (stream, size, target, historyCap).read (loaded))
+        {
+            case LoopFileStreamReader::Verdict::loaded: return loaded;
+            case LoopFileStreamReader::Verdict::refused: return {};
+            case LoopFileStreamReader::Verdict::otherForm: break;
+        }
+    }
+
+    juce::MemoryBlock bytes;
+
+    if (! readFileBytes (file, bytes))
+        return {};
+
+    return readThroughDocument (std::move (bytes), target, historyCap);
+}
+
+std::optional<LoadedLoop> LoopFileFormat::readThroughDocument (juce::MemoryBlock bytes, const LoopTarget& target, juce::int64 historyCap)
 {
     const auto numBytes = (juce::int64) bytes.getSize();
 

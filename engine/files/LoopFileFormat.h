@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/looper/LoadedLoop.h"
+#include "engine/looper/LoopHistory.h"
 #include "engine/looper/LooperLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -48,6 +49,18 @@ namespace LoopFileFormat
                                                       const std::vector<HistorySnapshot>& redo,
                                                       juce::int64 maxTextBytes = maxFileBytes);
 
+    /** What createDocument leaves out of each history to keep the text within maxTextBytes. */
+    LoopHistory::Trim planHistoryWrite (int numChannels, int loopLength, const std::vector<HistorySnapshot>& undo,
+                                        const std::vector<HistorySnapshot>& redo, juce::int64 maxTextBytes);
+
+    /** Writes the loop file of createDocument's document straight from the audio, byte for byte
+        as writeDocument writes the document, to a hidden temporary file beside `target`, checking
+        every write and the sync, and then moves it over `target`. On failure `target` is left as
+        it was and the temporary file is removed. */
+    bool writeFile (const juce::AudioBuffer<float>& loop, int loopLength, double sampleRate,
+                    const std::vector<HistorySnapshot>& undo, const std::vector<HistorySnapshot>& redo,
+                    const juce::File& target, juce::int64 maxTextBytes = maxFileBytes);
+
     /** Writes the document as the framework's default text form to a hidden temporary file beside
         `target`, checking every write and the flush, and then moves it over `target`. On failure
         `target` is left as it was and the temporary file is removed. */
@@ -58,10 +71,22 @@ namespace LoopFileFormat
         before a byte is read. */
     bool readFileBytes (const juce::File& file, juce::MemoryBlock& bytes);
 
-    /** A loop file's bytes (freed once they are parsed) read as a loop for `target`: checked, converted to the target's rate
+    /** A loop file's bytes read as a loop for `target`: checked, converted to the target's rate
         and smoothed. Nothing when the file is refused. History entries beyond `historyCap` bytes
         at the target's rate are left out, oldest undo entries first
-        (LoopHistory::TrimOrder::fileBeingRead). Throws std::bad_alloc when memory runs out. */
+        (LoopHistory::TrimOrder::fileBeingRead). A file in the form this system writes is read
+        in one pass (LoopFileStreamReader); any other goes through readThroughDocument, so the
+        verdict and the samples are always that reader's. Throws std::bad_alloc when memory runs
+        out. */
     std::optional<LoadedLoop> read (juce::MemoryBlock bytes, const LoopTarget& target,
                                     juce::int64 historyCap = LooperLimits::historyByteCap);
+
+    /** As read, from a regular file of 1 .. maxFileBytes bytes, a piece at a time. */
+    std::optional<LoadedLoop> readFile (const juce::File& file, const LoopTarget& target,
+                                        juce::int64 historyCap = LooperLimits::historyByteCap);
+
+    /** The general reader: the whole text checked (SafeXmlText), parsed into the framework's
+        tree and read from it (LoopFileReader). The bytes are freed once they are parsed. */
+    std::optional<LoadedLoop> readThroughDocument (juce::MemoryBlock bytes, const LoopTarget& target,
+                                                   juce::int64 historyCap = LooperLimits::historyByteCap);
 }

@@ -2,9 +2,9 @@
 
 #include "engine/files/AudioFileReading.h"
 #include "engine/files/Base64Text.h"
+#include "engine/files/LoopFileNumbers.h"
 #include "engine/looper/LoopHistory.h"
 
-#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -13,53 +13,17 @@ namespace
     constexpr int maxFileChannels = 8;
     constexpr int decodedFileChannels = 2;
 
-    //==============================================================================
-    /** Reads an integer attribute as the framework does (leading spaces, a sign, the digits up to
-        the first other character), but in 64 bits and saturating, so that no claim wraps round
-        into a plausible value. */
-    juce::int64 parseInteger (const char* text) noexcept
-    {
-        constexpr auto saturated = std::numeric_limits<juce::int64>::max() / 16;
-
-        while (juce::CharacterFunctions::isWhitespace (*text))
-            ++text;
-
-        const bool negative = (*text == '-');
-
-        if (negative)
-            ++text;
-
-        juce::int64 value = 0;
-
-        for (; *text >= '0' && *text <= '9'; ++text)
-            value = juce::jmin (saturated, value * 10 + (*text - '0'));
-
-        return negative ? -value : value;
-    }
-
     juce::int64 integerAttribute (const juce::XmlElement& element, const char* name, juce::int64 defaultValue)
     {
         if (! element.hasAttribute (name))
             return defaultValue;
 
-        return parseInteger (element.getStringAttribute (name).toRawUTF8());
+        return LoopFileNumbers::parseInteger (element.getStringAttribute (name).toRawUTF8());
     }
 
-    /** Reads a number attribute with the standard library's exact conversion rather than the
-        framework's, whose exponent overflows on hostile text; 0 when missing or out of range. */
     double numberAttribute (const juce::XmlElement& element, const char* name) noexcept
     {
-        const char* text = element.getStringAttribute (name).toRawUTF8();
-
-        while (juce::CharacterFunctions::isWhitespace (*text))
-            ++text;
-
-        if (*text == '+')
-            ++text;
-
-        double value = 0.0;
-        const auto result = std::from_chars (text, text + std::strlen (text), value);
-        return result.ec == std::errc() ? value : 0.0;
+        return LoopFileNumbers::parseNumber (element.getStringAttribute (name).toRawUTF8());
     }
 
     const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const char* name)
@@ -135,7 +99,7 @@ std::optional<LoopFileReader::Block> LoopFileReader::planBlock (const juce::Stri
     if (dot == nullptr)
         return {};
 
-    const auto count = parseInteger (raw); // stops at the dot at the latest
+    const auto count = LoopFileNumbers::parseInteger (raw); // stops at the dot at the latest
     const auto needed = frames * numChannels * (juce::int64) sizeof (float);
 
     if (count < needed || count > byteBudget)

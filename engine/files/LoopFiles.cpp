@@ -55,9 +55,7 @@ bool LoopFiles::saveLoopFile (const LoopEngine& engine, const juce::File& chosen
 
     try
     {
-        const auto document = LoopFileFormat::createDocument (loop, length, status.sampleRate,
-                                                              engine.getUndoHistory(), engine.getRedoHistory());
-        return LoopFileFormat::writeDocument (*document, file);
+        return LoopFileFormat::writeFile (loop, length, status.sampleRate, engine.getUndoHistory(), engine.getRedoHistory(), file);
     }
     catch (const std::exception&)
     {
@@ -67,12 +65,5 @@ bool LoopFiles::saveLoopFile (const LoopEngine& engine, const juce::File& chosen
 
 bool LoopFiles::loadLoopFile (LoopEngine& engine, const juce::File& file)
 {
-    return installWhatIsRead (engine, [&file] (const LoopTarget& target) -> std::optional<LoadedLoop> {
-        juce::MemoryBlock bytes;
-
-        if (! LoopFileFormat::readFileBytes (file, bytes))
-            return {};
-
-        return LoopFileFormat::read (std::move (bytes), target);
-    });
+    return installWhatIsRead (engine, [&file] (const LoopTarget& target) { return LoopFileFormat::readFile (file, target); });
 }

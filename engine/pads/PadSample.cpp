@@ -24,15 +24,14 @@ std::unique_ptr<PadSample> makePadSample (const PadSource& source, double sample
     sample->audio.setSize (2, length);
     sample->length = length;
 
-    for (int channel = 0; channel < 2; ++channel)
+    if (source.audio.hasBeenCleared())
     {
-        const int from = juce::jmin (channel, sourceChannels - 1);
-        auto* output = sample->audio.getWritePointer (channel);
-
-        if (source.audio.hasBeenCleared())
-            juce::FloatVectorOperations::clear (output, length);
-        else
-            conversion.convert (source.audio.getReadPointer (from), sourceLength, output, length);
+        sample->audio.clear();
+    }
+    else
+    {
+        const float* ins[2] = { source.audio.getReadPointer (0), source.audio.getReadPointer (juce::jmin (1, sourceChannels - 1)) };
+        conversion.convert (ins, 2, sourceLength, sample->audio.getArrayOfWritePointers(), length);
     }
 
     return sample;
