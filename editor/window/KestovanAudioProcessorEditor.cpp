@@ -47,6 +47,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
 
     keepKeyboardFocusInStandalone();
+    refreshFaceplate();
     startTimer (16);
     applyDisplayBrightness();
     setCaptions();
@@ -243,12 +244,7 @@ void KestovanAudioProcessorEditor::timerCallback()
 
     audioProcessor.getPads().releaseRetired();
 
-    // Everything that moves with the engine is on the faceplate; below it nothing is repainted.
-    const auto width = juce::jmin (getWidth(), FaceplateLayout::faceplateSize);
-    const auto height = juce::jmin (getHeight(), FaceplateLayout::faceplateSize);
-
-    if (width > 0 && height > 0)
-        repaint (0, 0, width, height);
+    refreshFaceplate();
 }
 
 //==============================================================================================

@@ -3,6 +3,7 @@
 #include "editor/controls/MidiLearnButton.h"
 #include "editor/controls/RotaryKnobLookAndFeel.h"
 #include "editor/controls/StretchyLabel.h"
+#include "editor/window/FaceplateFrame.h"
 #include "engine/plugin/ButtonMapping.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/looper/LoopEngine.h"
@@ -65,11 +66,14 @@ public:
         REC/PLAY debounce, light and flash times), so that tests can decide the time. */
     void setClock (std::function<juce::uint32()> millisecondClock);
 
+    /** Reads the lights and the loop position for this moment and repaints the areas of the
+        faceplate that look different from the last frame (the 16 ms timer calls it); returns
+        those areas. */
+    juce::RectangleList<int> refreshFaceplate();
+
 private:
     void stateRestored() override;
-
-    void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const LoopEngine::Status&);
-    void drawLeds (juce::Graphics&, const LoopEngine::Status&, juce::uint32 now) const;
+    void drawFaceplatePicture (juce::Graphics&, juce::Rectangle<int> area) const;
 
     void discardStaleLearnEvents();
     void setUpKnobs();
@@ -114,6 +118,8 @@ private:
     // The window's own: its debounce, STOP's press and the CLEAR light start afresh with it.
     TransportController transport;
     std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
+    // What the faceplate shows over its picture; every paint draws it.
+    FaceplateFrame shownFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)
 };
