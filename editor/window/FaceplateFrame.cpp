@@ -66,7 +66,8 @@ namespace
         return -1;
     }
 
-    /** Every pixel an ellipse filled in this rectangle can touch, anti-aliased edges included. */
+    /** Every pixel an ellipse filled in this rectangle can touch, anti-aliased edges included,
+        with one to spare for the renderer's rounding. */
     juce::Rectangle<int> pixelsUnder (juce::Rectangle<float> shape)
     {
         return shape.getSmallestIntegerContainer().expanded (1);
@@ -81,9 +82,9 @@ FaceplateFrame FaceplateFrame::capture (const LoopEngine::Status& engine, bool c
 {
     FaceplateFrame frame;
     frame.stateLed = stateLedColour (engine.state);
-    frame.clearLed = clearedLedLit                  ? Colours::clearedWhite
-                     : isStoppedState (engine.state) ? Colours::readyBlue
-                                                     : Colours::dark;
+    frame.clearLed = clearedLedLit                 ? Colours::clearedWhite
+                   : isStoppedState (engine.state) ? Colours::readyBlue
+                                                   : Colours::dark;
 
     for (size_t i = 0; i < frame.midiLit.size(); ++i)
         frame.midiLit[i] = now - midiHitMs[i] < flashMs;
@@ -134,7 +135,7 @@ FaceplateFrame::PositionDisplay FaceplateFrame::capturePosition (const LoopEngin
     }
 
     display.dotColour = now - cornerFlashMs < flashMs ? Colours::flash
-                        : recording                   ? Colours::recording
+                      : recording                     ? Colours::recording
                                                       : Colours::playing;
     return display;
 }
@@ -152,11 +153,6 @@ std::array<juce::Point<float>, 4> FaceplateFrame::diamondVertices (juce::Rectang
     const auto centre = area.getCentre();
     const auto r = 0.4f * area.getWidth();
     return { { { centre.x, centre.y - r }, { centre.x + r, centre.y }, { centre.x, centre.y + r }, { centre.x - r, centre.y } } };
-}
-
-juce::Rectangle<int> FaceplateFrame::dotArea (juce::Point<float> dot)
-{
-    return pixelsUnder (juce::Rectangle<float> (dotSize, dotSize).withCentre (dot));
 }
 
 juce::Rectangle<int> FaceplateFrame::displayBounds (juce::Rectangle<float> area)
@@ -227,18 +223,13 @@ juce::RectangleList<int> FaceplateFrame::areasChangedSince (const FaceplateFrame
         if (midiLit[i] != before.midiLit[i])
             areas.add (pixelsUnder (Layout::midiLeds[i]));
 
+    // The whole display, even when only the dot moved: the renderer's anti-aliasing of a shape
+    // that an edge of the clip cuts through differs by a shade from the same shape drawn whole, so
+    // no edge of a repainted area may cut through the diamond's outline or its corner marks.
     if (position != before.position)
     {
-        if (position.shown && before.position.shown && position.area == before.position.area)
-        {
-            areas.add (dotArea (before.position.dot));
-            areas.add (dotArea (position.dot));
-        }
-        else
-        {
-            areas.add (displayBounds (before.position.area));
-            areas.add (displayBounds (position.area));
-        }
+        areas.add (displayBounds (before.position.area));
+        areas.add (displayBounds (position.area));
     }
 
     return areas;

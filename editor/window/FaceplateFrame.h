@@ -48,7 +48,6 @@ private:
     static PositionDisplay capturePosition (const LoopEngine::Status&, juce::uint32 now, juce::Rectangle<float> area,
                                             juce::uint32& cornerFlashMs, int& lastCorner);
     static std::array<juce::Point<float>, 4> diamondVertices (juce::Rectangle<float> area);
-    static juce::Rectangle<int> dotArea (juce::Point<float> dot);
     static juce::Rectangle<int> displayBounds (juce::Rectangle<float> area);
 
     juce::Colour stateLed { 0xFF000000 }, clearLed { 0xFF000000 };
