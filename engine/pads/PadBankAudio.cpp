@@ -4,6 +4,22 @@
 
 namespace
 {
+    /** Asks memory for the samples a voice reads in the next block, while the other voices of
+        this one are mixed. 32 voices spread over their samples read 64 streams, more than the
+        processor's own prefetcher follows; without this every voice would wait on memory at the
+        start of every block. */
+    void prefetchNextBlock (const float* from, int count) noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        constexpr int floatsPerCacheLine = 64 / (int) sizeof (float);
+
+        for (int i = 0; i < count; i += floatsPerCacheLine)
+            __builtin_prefetch (from + i);
+#else
+        juce::ignoreUnused (from, count);
+#endif
+    }
+
     /** Adds `n` samples of a voice that neither fades nor ends, from `k` on: sample × (pad gain ×
         level), the same floats as the per-sample form (whose fade factor is 1 there), computed
         with the framework's vector operations. */
@@ -287,6 +303,13 @@ bool PadBank::mixVoice (PadVoice& voice, juce::AudioBuffer<float>& out, int numC
 
     if (voice.stopAtBlockEnd)
         voice.active = false;
+
+    if (voice.active)
+    {
+        const int ahead = juce::jmin (numSamples, length - voice.position);
+        prefetchNextBlock (left + voice.position, ahead);
+        prefetchNextBlock (right + voice.position, ahead);
+    }
 
     return voice.active;
 }
