@@ -1,6 +1,7 @@
 #include "engine/looper/LoopEngine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -41,16 +42,29 @@ namespace
         juce::FloatVectorOperations::multiply (out, loop, loopGains, n);
     }
 
-    void fillRamp (juce::LinearSmoothedValue<float>& ramp, float* gains, int n) noexcept
+    /** The ramp's next `n` values into `gains`. A ramp at rest fills all of them once with its
+        level and leaves them while it stays there; `held` keeps that level. */
+    void fillRamp (juce::LinearSmoothedValue<float>& ramp, std::vector<float>& gains, std::optional<float>& held,
+                   int n) noexcept
     {
         if (! ramp.isSmoothing())
         {
-            juce::FloatVectorOperations::fill (gains, ramp.getTargetValue(), n);
+            const float level = ramp.getTargetValue();
+
+            // Bit for bit: a level of -0 is not the level 0.
+            if (! held.has_value() || std::memcmp (&level, &*held, sizeof (level)) != 0)
+            {
+                juce::FloatVectorOperations::fill (gains.data(), level, (int) gains.size());
+                held = level;
+            }
+
             return;
         }
 
+        held.reset();
+
         for (int k = 0; k < n; ++k)
-            gains[k] = ramp.getNextValue();
+            gains[(size_t) k] = ramp.getNextValue();
     }
 }
 
@@ -388,8 +402,8 @@ void LoopEngine::updateLevelRamps (int numSamples) noexcept
     loopLevelRamp.setTargetValue (loopLevel.load());
     inputLevelRamp.setTargetValue (inputLevel.load());
 
-    fillRamp (inputLevelRamp, inputGains.data(), numSamples);
-    fillRamp (loopLevelRamp, loopGains.data(), numSamples);
+    fillRamp (inputLevelRamp, inputGains, inputGainsHeld, numSamples);
+    fillRamp (loopLevelRamp, loopGains, loopGainsHeld, numSamples);
 }
 
 float* LoopEngine::loopChannel (int channel) const noexcept

@@ -73,13 +73,13 @@ void PadBank::appendHit (int pad, int offset) noexcept
         hits[(size_t) hitCount++] = { pad, offset };
 }
 
-void PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
+bool PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
 {
     const int numChannels = juce::jmin (out.getNumChannels(), 2);
     const int n = juce::jmin (out.getNumSamples(), numSamples);
 
     if (n <= 0)
-        return;
+        return false;
 
     for (int channel = 0; channel < numChannels; ++channel)
         juce::FloatVectorOperations::clear (out.getWritePointer (channel), n);
@@ -103,10 +103,18 @@ void PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
         gains[(size_t) pad] = padGains[(size_t) pad].load (std::memory_order_relaxed);
 
     std::array<bool, numPads> sounding {};
+    bool mixedAny = false;
 
     for (auto& voice : voices)
-        if (voice.active && mixVoice (voice, out, numChannels, n, gains[(size_t) voice.pad], perSample, blockLevel))
+    {
+        if (! voice.active)
+            continue;
+
+        mixedAny = true;
+
+        if (mixVoice (voice, out, numChannels, n, gains[(size_t) voice.pad], perSample, blockLevel))
             sounding[(size_t) voice.pad] = true;
+    }
 
     // Every voice that held an older sample has stopped within this block, so the samples taken
     // over at its start can be acknowledged.
@@ -115,6 +123,8 @@ void PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
         slots[(size_t) pad].endBlock();
         padSounding[(size_t) pad].store (sounding[(size_t) pad], std::memory_order_relaxed);
     }
+
+    return mixedAny;
 }
 
 void PadBank::advanceLevelRamp (int numSamples, bool& perSample, float& blockLevel) noexcept
