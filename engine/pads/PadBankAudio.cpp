@@ -131,11 +131,12 @@ void PadBank::advanceLevelRamp (int numSamples, bool& perSample, float& blockLev
 {
     levelRamp.setTargetValue (padsLevel.load (std::memory_order_relaxed));
     blockLevel = levelRamp.getCurrentValue();
-    perSample = (int) levelGains.size() >= numSamples;
 
-    if (perSample && ! levelRamp.isSmoothing())
-        juce::FloatVectorOperations::fill (levelGains.data(), levelRamp.getTargetValue(), numSamples);
-    else if (perSample)
+    // A ramp at rest is at its level for the whole block: every sample uses the block's level,
+    // the same value a written-out block of gains would hold, without writing one.
+    perSample = levelRamp.isSmoothing() && (int) levelGains.size() >= numSamples;
+
+    if (perSample)
         for (int k = 0; k < numSamples; ++k)
             levelGains[(size_t) k] = levelRamp.getNextValue();
     else
