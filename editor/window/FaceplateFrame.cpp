@@ -164,6 +164,30 @@ juce::Rectangle<int> FaceplateFrame::displayBounds (juce::Rectangle<float> area)
     return pixelsUnder (box.expanded (juce::jmax (dotSize, diamondStroke * 2.0f) / 2.0f));
 }
 
+juce::Rectangle<float> FaceplateFrame::dotShape (juce::Point<float> dot)
+{
+    return juce::Rectangle<float> (dotSize, dotSize).withCentre (dot);
+}
+
+juce::Rectangle<float> FaceplateFrame::cornerMarkShape (juce::Point<float> vertex)
+{
+    return juce::Rectangle<float> (cornerMarkSize, cornerMarkSize).withCentre (vertex);
+}
+
+juce::Rectangle<int> FaceplateFrame::dotArea (juce::Rectangle<float> area, juce::Point<float> dot)
+{
+    // The renderer anti-aliases a shape that an edge of the clip cuts through a shade differently
+    // from the same shape drawn whole, so a corner mark the dot's area reaches into is taken in
+    // whole. The outline beneath comes copied from the backdrop, the same under any clip.
+    auto dotPixels = pixelsUnder (dotShape (dot));
+
+    for (auto vertex : diamondVertices (area))
+        if (const auto mark = pixelsUnder (cornerMarkShape (vertex)); mark.intersects (dotPixels))
+            dotPixels = dotPixels.getUnion (mark);
+
+    return dotPixels;
+}
+
 //==============================================================================================
 void FaceplateFrame::drawLeds (juce::Graphics& g) const
 {
@@ -182,13 +206,16 @@ void FaceplateFrame::drawLeds (juce::Graphics& g) const
     }
 }
 
-void FaceplateFrame::drawPositionDisplay (juce::Graphics& g) const
+juce::Image FaceplateFrame::drawDisplayBackdrop (juce::Rectangle<float> area,
+                                                 const std::function<void (juce::Graphics&)>& drawBackground)
 {
-    if (! position.shown || ! g.clipRegionIntersects (displayBounds (position.area)))
-        return;
+    const auto bounds = displayBounds (area);
+    juce::Image backdrop (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+    juce::Graphics g (backdrop);
+    g.setOrigin (-bounds.getPosition());
+    drawBackground (g);
 
-    const auto vertices = diamondVertices (position.area);
-
+    const auto vertices = diamondVertices (area);
     juce::Path diamond;
     diamond.startNewSubPath (vertices[0]);
 
@@ -198,14 +225,25 @@ void FaceplateFrame::drawPositionDisplay (juce::Graphics& g) const
     diamond.closeSubPath();
     g.setColour (Colours::diamond);
     g.strokePath (diamond, juce::PathStrokeType (diamondStroke, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    return backdrop;
+}
+
+void FaceplateFrame::drawPositionDisplay (juce::Graphics& g, const juce::Image& backdrop) const
+{
+    const auto bounds = displayBounds (position.area);
+
+    if (! position.shown || ! g.clipRegionIntersects (bounds))
+        return;
+
+    g.drawImageAt (backdrop, bounds.getX(), bounds.getY());
 
     g.setColour (position.dotColour);
-    g.fillEllipse (juce::Rectangle<float> (dotSize, dotSize).withCentre (position.dot));
+    g.fillEllipse (dotShape (position.dot));
 
     g.setColour (Colours::cornerMark);
 
-    for (auto vertex : vertices)
-        g.fillEllipse (juce::Rectangle<float> (cornerMarkSize, cornerMarkSize).withCentre (vertex));
+    for (auto vertex : diamondVertices (position.area))
+        g.fillEllipse (cornerMarkShape (vertex));
 }
 
 juce::RectangleList<int> FaceplateFrame::areasChangedSince (const FaceplateFrame& before) const
@@ -223,13 +261,18 @@ juce::RectangleList<int> FaceplateFrame::areasChangedSince (const FaceplateFrame
         if (midiLit[i] != before.midiLit[i])
             areas.add (pixelsUnder (Layout::midiLeds[i]));
 
-    // The whole display, even when only the dot moved: the renderer's anti-aliasing of a shape
-    // that an edge of the clip cuts through differs by a shade from the same shape drawn whole, so
-    // no edge of a repainted area may cut through the diamond's outline or its corner marks.
     if (position != before.position)
     {
-        areas.add (displayBounds (before.position.area));
-        areas.add (displayBounds (position.area));
+        if (position.shown && before.position.shown && position.area == before.position.area)
+        {
+            areas.add (dotArea (before.position.area, before.position.dot));
+            areas.add (dotArea (position.area, position.dot));
+        }
+        else
+        {
+            areas.add (displayBounds (before.position.area));
+            areas.add (displayBounds (position.area));
+        }
     }
 
     return areas;

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <functional>
 
 /** What the window draws over the faceplate picture at one moment: the lights and the
     loop-position display, read once from the engine and the window's clock. The window paints
@@ -26,8 +27,15 @@ public:
                                    juce::Rectangle<float> displayArea, juce::uint32& cornerFlashMs,
                                    int& lastCorner);
 
+    /** What lies under the position display with the diamond's outline drawn over it, for
+        drawPositionDisplay to copy: copied pixels are the same under any clip, while an outline
+        drawn afresh would be anti-aliased a shade differently wherever an edge of a small
+        repainted area cut through it. */
+    static juce::Image drawDisplayBackdrop (juce::Rectangle<float> displayArea,
+                                            const std::function<void (juce::Graphics&)>& drawBackground);
+
     void drawLeds (juce::Graphics&) const;
-    void drawPositionDisplay (juce::Graphics&) const;
+    void drawPositionDisplay (juce::Graphics&, const juce::Image& backdrop) const;
 
     /** The areas, in window pixels, that look different in this frame than in `before`;
         painting them over `before` gives exactly what a whole new paint would. */
@@ -49,6 +57,9 @@ private:
                                             juce::uint32& cornerFlashMs, int& lastCorner);
     static std::array<juce::Point<float>, 4> diamondVertices (juce::Rectangle<float> area);
     static juce::Rectangle<int> displayBounds (juce::Rectangle<float> area);
+    static juce::Rectangle<float> dotShape (juce::Point<float> dot);
+    static juce::Rectangle<float> cornerMarkShape (juce::Point<float> vertex);
+    static juce::Rectangle<int> dotArea (juce::Rectangle<float> area, juce::Point<float> dot);
 
     juce::Colour stateLed { 0xFF000000 }, clearLed { 0xFF000000 };
     std::array<bool, numMidiLeds> midiLit {};

@@ -208,6 +208,7 @@ void KestovanAudioProcessorEditor::resized()
     echoStopCaption.setBounds (Layout::echoStopCaption);
     sliceButton.setBounds (Layout::sliceButton);
     displayArea = Layout::positionDisplay;
+    displayBackdrop = {};
 }
 
 void KestovanAudioProcessorEditor::parentHierarchyChanged()

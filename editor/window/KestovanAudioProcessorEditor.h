@@ -73,6 +73,7 @@ public:
 
 private:
     void stateRestored() override;
+    void paintBackground (juce::Graphics&) const;
     void drawFaceplatePicture (juce::Graphics&, juce::Rectangle<int> area) const;
 
     void discardStaleLearnEvents();
@@ -120,6 +121,7 @@ private:
     std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
     // What the faceplate shows over its picture; every paint draws it.
     FaceplateFrame shownFrame;
+    juce::Image displayBackdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)
 };

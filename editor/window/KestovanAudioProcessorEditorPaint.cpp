@@ -8,6 +8,21 @@
 //==============================================================================================
 void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    paintBackground (g);
+
+    if (! displayBackdrop.isValid())
+        displayBackdrop = FaceplateFrame::drawDisplayBackdrop (displayArea, [this] (juce::Graphics& backdrop) {
+            paintBackground (backdrop);
+        });
+
+    // A paint, whatever area it covers, draws the frame the timer last read, so that every
+    // area it paints agrees with the areas it leaves alone.
+    shownFrame.drawLeds (g);
+    shownFrame.drawPositionDisplay (g, displayBackdrop);
+}
+
+void KestovanAudioProcessorEditor::paintBackground (juce::Graphics& g) const
+{
     const juce::Rectangle<int> faceplateArea { FaceplateLayout::faceplateSize, FaceplateLayout::faceplateSize };
     const bool faceplateCoversItsArea = faceplate.isValid() && ! faceplate.hasAlphaChannel();
 
@@ -24,11 +39,6 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (faceplate.isValid())
         drawFaceplatePicture (g, faceplateArea);
-
-    // A paint, whatever area it covers, draws the frame the timer last read, so that every
-    // area it paints agrees with the areas it leaves alone.
-    shownFrame.drawLeds (g);
-    shownFrame.drawPositionDisplay (g);
 }
 
 void KestovanAudioProcessorEditor::drawFaceplatePicture (juce::Graphics& g, juce::Rectangle<int> area) const

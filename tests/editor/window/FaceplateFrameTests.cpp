@@ -80,7 +80,8 @@ namespace
     };
 
     /** Paints the faceplate picture and a frame over it, within the given areas only. */
-    void paintFrame (juce::Image& target, const FaceplateFrame& frame, const juce::RectangleList<int>& areas)
+    void paintFrame (juce::Image& target, const FaceplateFrame& frame, const juce::Image& backdrop,
+                     const juce::RectangleList<int>& areas)
     {
         juce::Graphics g (target);
 
@@ -89,7 +90,7 @@ namespace
 
         g.drawImageAt (EditorHarness::faceplatePicture(), 0, 0);
         frame.drawLeds (g);
-        frame.drawPositionDisplay (g);
+        frame.drawPositionDisplay (g, backdrop);
     }
 
     const juce::RectangleList<int> wholeFaceplate { juce::Rectangle<int> (faceplateSize, faceplateSize) };
@@ -113,9 +114,8 @@ TEST (FaceplateRepaint, APlayedSessionRepaintedInPartsLooksAsIfPaintedWhole)
         }
     };
 
-    // The dot moves in every frame, and the display it moves on is repainted: about 2 % of the
-    // faceplate.
-    constexpr int dotAreas = 115 * 115;
+    // The dot moves in every frame: its old and its new place, with a corner mark they reach.
+    constexpr int dotAreas = 2 * 26 * 26;
     harness.click ("REC/PLAY");
     window.frame ("the take starts");
     playFrames (40, "recording", dotAreas);
@@ -173,7 +173,10 @@ TEST (FaceplateRepaint, EachChangeOfTheLightsRepaintsExactlyWhatItChanges)
     int lastCorner = -1;
     FaceplateFrame shown;
     juce::Image screen (juce::Image::RGB, faceplateSize, faceplateSize, true);
-    paintFrame (screen, shown, wholeFaceplate);
+    const auto backdrop = FaceplateFrame::drawDisplayBackdrop (displayArea, [] (juce::Graphics& g) {
+        g.drawImageAt (EditorHarness::faceplatePicture(), 0, 0);
+    });
+    paintFrame (screen, shown, backdrop, wholeFaceplate);
 
     for (const auto& moment : moments)
     {
@@ -194,9 +197,9 @@ TEST (FaceplateRepaint, EachChangeOfTheLightsRepaintsExactlyWhatItChanges)
         EXPECT_FALSE (changed.isEmpty()) << moment.name << " changes something";
         EXPECT_TRUE (next.areasChangedSince (next).isEmpty()) << moment.name;
 
-        paintFrame (screen, next, changed);
+        paintFrame (screen, next, backdrop, changed);
         juce::Image whole (juce::Image::RGB, faceplateSize, faceplateSize, true);
-        paintFrame (whole, next, wholeFaceplate);
+        paintFrame (whole, next, backdrop, wholeFaceplate);
 
         const auto difference = compare (screen, whole);
         EXPECT_EQ (difference.pixels, 0) << moment.name << ": first at " << difference.first.toString();
