@@ -174,18 +174,33 @@ juce::Rectangle<float> FaceplateFrame::cornerMarkShape (juce::Point<float> verte
     return juce::Rectangle<float> (cornerMarkSize, cornerMarkSize).withCentre (vertex);
 }
 
-juce::Rectangle<int> FaceplateFrame::dotArea (juce::Rectangle<float> area, juce::Point<float> dot)
+juce::Rectangle<int> FaceplateFrame::dotMoveArea (juce::Rectangle<float> area, juce::Point<float> from, juce::Point<float> to)
 {
+    // One rectangle over both places, so that the X server is sent one picture a frame, not the
+    // pieces of two overlapping ones.
+    auto pixels = pixelsUnder (dotShape (from)).getUnion (pixelsUnder (dotShape (to)));
+
     // The renderer anti-aliases a shape that an edge of the clip cuts through a shade differently
-    // from the same shape drawn whole, so a corner mark the dot's area reaches into is taken in
-    // whole. The outline beneath comes copied from the backdrop, the same under any clip.
-    auto dotPixels = pixelsUnder (dotShape (dot));
+    // from the same shape drawn whole, so a corner mark the area reaches into is taken in whole.
+    // The outline beneath comes copied from the backdrop, the same under any clip.
+    // Taking one in can make the area reach another when the dot jumps far, round a short loop.
+    for (bool grew = true; grew;)
+    {
+        grew = false;
 
-    for (auto vertex : diamondVertices (area))
-        if (const auto mark = pixelsUnder (cornerMarkShape (vertex)); mark.intersects (dotPixels))
-            dotPixels = dotPixels.getUnion (mark);
+        for (auto vertex : diamondVertices (area))
+        {
+            const auto mark = pixelsUnder (cornerMarkShape (vertex));
 
-    return dotPixels;
+            if (mark.intersects (pixels) && ! pixels.contains (mark))
+            {
+                pixels = pixels.getUnion (mark);
+                grew = true;
+            }
+        }
+    }
+
+    return pixels;
 }
 
 //==============================================================================================
@@ -265,8 +280,7 @@ juce::RectangleList<int> FaceplateFrame::areasChangedSince (const FaceplateFrame
     {
         if (position.shown && before.position.shown && position.area == before.position.area)
         {
-            areas.add (dotArea (before.position.area, before.position.dot));
-            areas.add (dotArea (position.area, position.dot));
+            areas.add (dotMoveArea (position.area, before.position.dot, position.dot));
         }
         else
         {

@@ -59,7 +59,7 @@ private:
     static juce::Rectangle<int> displayBounds (juce::Rectangle<float> area);
     static juce::Rectangle<float> dotShape (juce::Point<float> dot);
     static juce::Rectangle<float> cornerMarkShape (juce::Point<float> vertex);
-    static juce::Rectangle<int> dotArea (juce::Rectangle<float> area, juce::Point<float> dot);
+    static juce::Rectangle<int> dotMoveArea (juce::Rectangle<float> area, juce::Point<float> from, juce::Point<float> to);
 
     juce::Colour stateLed { 0xFF000000 }, clearLed { 0xFF000000 };
     std::array<bool, numMidiLeds> midiLit {};

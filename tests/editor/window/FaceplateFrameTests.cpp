@@ -163,6 +163,7 @@ TEST (FaceplateRepaint, EachChangeOfTheLightsRepaintsExactlyWhatItChanges)
         { "the flash is over",         LoopEngine::playing,      1000,  false, -1, 1600 },
         { "a little further",          LoopEngine::playing,      1003,  false, 3,  1616 },
         { "at the right corner",       LoopEngine::playing,      11025, false, -1, 1632 },
+        { "a jump round a corner",     LoopEngine::playing,      27000, false, -1, 1648 },
         { "overdubbing",               LoopEngine::overdubbing,  20000, false, -1, 2000 },
         { "echo-stopping",             LoopEngine::echoStopping, 20500, false, -1, 2016 },
         { "cleared",                   LoopEngine::idle,         0,     true,  -1, 2032 },
