@@ -2,6 +2,7 @@
 #include "Benches.h"
 
 #include "editor/window/EditorPictures.h"
+#include "editor/window/KestovanAudioProcessorEditor.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
 
 namespace
@@ -63,6 +64,35 @@ void runEditorPaintBench (const BenchOptions& options)
             });
         });
 
+    // What the 16 ms timer costs while the loop plays: reading the frame and painting only the
+    // areas it changed, against painting the whole faceplate.
+    auto* window = dynamic_cast<KestovanAudioProcessorEditor*> (editor.get());
+
+    if (window == nullptr)
+    {
+        Report::error ("the processor's editor is not the looper's window");
+        return;
+    }
+
+    const auto frameResult = compareSideBySide (
+        frames,
+        [&] {
+            advanceAudio();
+            return timeOnce ([&] {
+                const auto changed = window->refreshFaceplate();
+                juce::Graphics g (frame);
+
+                if (g.reduceClipRegion (changed))
+                    editor->paintEntireComponent (g, false);
+            });
+        },
+        [&] {
+            return timeOnce ([&] {
+                juce::Graphics g (frame);
+                editor->paintEntireComponent (g, false);
+            });
+        });
+
     if (processor.getEngine().status().state != LoopEngine::playing)
         Report::error ("the loop stopped playing while the editor painted");
 
@@ -70,6 +100,9 @@ void runEditorPaintBench (const BenchOptions& options)
     Report::figure ("editor.faceplate.time", result.reference * 1e3, "ms/frame");
     Report::figure ("editor.paint800.faceplate_ratio", result.ratio, "x");
     Report::figure ("editor.paint800.share_of_16ms", result.subject / repaintSeconds * 100.0, "%");
+    Report::figure ("editor.frame.time", frameResult.subject * 1e3, "ms/frame");
+    Report::figure ("editor.frame.paint800_ratio", frameResult.ratio, "x");
+    Report::figure ("editor.frame.share_of_16ms", frameResult.subject / repaintSeconds * 100.0, "%");
 
     editor.reset();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/plugin/KestovanAudioProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -10,6 +11,7 @@ namespace
     constexpr int numVoicesWanted = PadBank::numVoices;
     constexpr double padSeconds = 20.0;
     constexpr double previewSeconds = 10.0;
+    constexpr double voiceSpacingSeconds = 0.25;
 
     struct StateCase
     {
@@ -64,6 +66,11 @@ namespace
             so that a trial of `frames` frames stays in it. */
         void enter (LoopEngine::State wanted, int frames)
         {
+            // First, in whatever state the engine is in: the audio the voices need to spread out
+            // would run a take or an Echo Stop past the state being entered.
+            if (pads)
+                topUpVoices();
+
             auto& engine = processor.getEngine();
             const auto status = engine.status();
             const int current = status.state;
@@ -110,9 +117,6 @@ namespace
             }
 
             runBlocks (1);
-
-            if (pads)
-                topUpVoices();
 
             if (engine.status().state != wanted)
                 Report::error ("the engine did not enter state " + juce::String ((int) wanted));
@@ -176,9 +180,14 @@ namespace
             processor.getSlicePreview().previewPlaying.store (true);
         }
 
-        /** Starts missing voices one block apart, so that the 32 voices read different places. */
+        /** Starts missing voices a quarter of a second apart, as a player hitting pads does, so
+            that each of the 32 voices reads a place in memory of its own. Voices started one
+            block apart would read neighbouring pages: streams a memory prefetcher takes for
+            one. */
         void topUpVoices()
         {
+            const int spacingBlocks = (int) std::ceil (voiceSpacingSeconds * benchSampleRate / blockSize);
+
             for (int guard = 0; guard < 4 * numVoicesWanted && countSoundingVoices() < numVoicesWanted; ++guard)
             {
                 std::array<int, PadBank::numPads> perPad {};
@@ -187,21 +196,26 @@ namespace
                     if (const auto& voice = processor.getPads().getVoice (v); voice.isUnreleased() && voice.pad >= 0)
                         ++perPad[(size_t) voice.pad];
 
-                for (int pad = 0; pad < PadBank::numPads; ++pad)
+                // Round the pads, so that even one pad's voices lie two seconds apart.
+                for (int step = 0; step < PadBank::numPads; ++step)
                 {
+                    const int pad = (nextPad + step) % PadBank::numPads;
+
                     if (perPad[(size_t) pad] < PadBank::maxUnreleasedVoicesPerPad)
                     {
                         processor.getPads().trigger (pad);
+                        nextPad = (pad + 1) % PadBank::numPads;
                         break;
                     }
                 }
 
-                runBlocks (1);
+                runBlocks (spacingBlocks);
             }
         }
 
         const int blockSize;
         const bool pads;
+        int nextPad = 0;
         const juce::AudioBuffer<float>& loop;
         KestovanAudioProcessor processor;
         juce::AudioBuffer<float> io;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The standalone program's CPU share with its window open, as `name value unit` lines: first with
 # the window idle, then while a loop plays (recorded through the window's REC/PLAY), each over
-# 10 seconds (3 with --short). It runs on a private JACK server (the dummy backend, 48 kHz, 512
-# frames) and a virtual display (Xvfb). The target is at most 5 % of one core while a loop plays.
+# 10 seconds (3 with --short). The share counts the X server's work too, since every pixel the
+# window repaints costs it as much as the program: `cpu_share` is the sum, `program_share` and
+# `xserver_share` its parts. It runs on a private JACK server (the dummy backend, 48 kHz, 512
+# frames) and a virtual display (Xvfb) of its own, so the X server serves this window alone. The
+# targets are at most 1 % of one core idle and 3 % while a loop plays.
 #
 # Usage: standalone-cpu.sh [--short] <standalone program>
 # Exit status 77 (skipped) when Xvfb or jackd is not installed.
@@ -26,6 +29,7 @@ stop_session_on_exit
 take_jack_turn 150 || fail "another standalone run held the lock for 150 s"
 start_private_jack "tapewise-cpu-$$" || fail "the JACK server did not start"
 start_virtual_display 15 || fail "Xvfb did not report a display"
+xserver_pid="${started[${#started[@]} - 1]}"
 
 home_with_jack_settings
 start_standalone "$program"
@@ -38,19 +42,26 @@ wait_for 30 client_running || fail "the program did not open its JACK client"
 sleep 1  # past the start-up work
 
 ticks_per_second="$(getconf CLK_TCK)"
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-
-# Prints the CPU share of one core, in per cent, over the given seconds.
-measure() {
-  local before after start end
-  before="$(cpu_ticks)"; start="$(date +%s.%N)"
-  sleep "$1"
-  after="$(cpu_ticks)"; end="$(date +%s.%N)"
-  awk -v t="$((after - before))" -v hz="$ticks_per_second" -v a="$start" -v b="$end" \
-    'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }'
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+share() { # <ticks> <seconds>
+  awk -v t="$1" -v hz="$ticks_per_second" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
 
-echo "standalone.window_idle.cpu_share $(measure "$seconds") %"
+# Prints the CPU shares of one core, in per cent, over the given seconds as `name value unit`
+# lines named after $2: the program and the X server together, then each.
+measure() {
+  local program_before server_before program_after server_after start end seconds
+  program_before="$(cpu_ticks "$pid")"; server_before="$(cpu_ticks "$xserver_pid")"; start="$(date +%s.%N)"
+  sleep "$1"
+  program_after="$(cpu_ticks "$pid")"; server_after="$(cpu_ticks "$xserver_pid")"; end="$(date +%s.%N)"
+  seconds="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
+  local program_ticks=$((program_after - program_before)) server_ticks=$((server_after - server_before))
+  echo "standalone.$2.cpu_share $(share $((program_ticks + server_ticks)) "$seconds") %"
+  echo "standalone.$2.program_share $(share "$program_ticks" "$seconds") %"
+  echo "standalone.$2.xserver_share $(share "$server_ticks" "$seconds") %"
+}
+
+measure "$seconds" window_idle
 
 # REC/PLAY lies at (60, 532, 181, 201) in the window: record two seconds, then close the take.
 click_rec_play() { xdotool mousemove --window "$window" 150 630 click 1; }
@@ -59,5 +70,5 @@ sleep 2
 click_rec_play
 sleep 0.5
 
-echo "standalone.loop_playing.cpu_share $(measure "$seconds") %"
+measure "$seconds" loop_playing
 kill -0 "$pid" 2>/dev/null || fail "the program quit while it was measured"

@@ -48,6 +48,7 @@ KestovanAudioProcessorEditor::KestovanAudioProcessorEditor (KestovanAudioProcess
     echoStopToggle.setToggleState (audioProcessor.isEchoStopEnabled(), juce::dontSendNotification);
 
     keepKeyboardFocusInStandalone();
+    refreshFaceplate();
     startTimer (16);
     applyDisplayBrightness();
     setCaptions();
@@ -215,6 +216,7 @@ void KestovanAudioProcessorEditor::resized()
     echoStopCaption.setBounds (Layout::echoStopCaption);
     sliceButton.setBounds (Layout::sliceButton);
     displayArea = Layout::positionDisplay;
+    displayBackdrop = {};
 
     if (padStrip != nullptr)
         padStrip->setBounds (Layout::padStrip);
@@ -261,12 +263,7 @@ void KestovanAudioProcessorEditor::timerCallback()
 
     audioProcessor.getPads().releaseRetired();
 
-    // Everything that moves with the engine is on the faceplate; below it nothing is repainted.
-    const auto width = juce::jmin (getWidth(), FaceplateLayout::faceplateSize);
-    const auto height = juce::jmin (getHeight(), FaceplateLayout::faceplateSize);
-
-    if (width > 0 && height > 0)
-        repaint (0, 0, width, height);
+    refreshFaceplate();
 }
 
 //==============================================================================================

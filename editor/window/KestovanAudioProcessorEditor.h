@@ -5,6 +5,7 @@
 #include "editor/controls/StretchyLabel.h"
 #include "editor/files/FileDialog.h"
 #include "editor/pads/PadStrip.h"
+#include "editor/window/FaceplateFrame.h"
 #include "engine/plugin/ButtonMapping.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/looper/LoopEngine.h"
@@ -115,11 +116,15 @@ public:
         REC/PLAY debounce, light and flash times), so that tests can decide the time. */
     void setClock (std::function<juce::uint32()> millisecondClock);
 
+    /** Reads the lights and the loop position for this moment and repaints the areas of the
+        faceplate that look different from the last frame (the 16 ms timer calls it); returns
+        those areas. */
+    juce::RectangleList<int> refreshFaceplate();
+
 private:
     void stateRestored() override;
-
-    void drawPositionDisplay (juce::Graphics&, juce::Rectangle<float> area, const LoopEngine::Status&);
-    void drawLeds (juce::Graphics&, const LoopEngine::Status&, juce::uint32 now) const;
+    void paintBackground (juce::Graphics&) const;
+    void drawFaceplatePicture (juce::Graphics&, juce::Rectangle<int> area) const;
 
     void discardStaleLearnEvents();
     void setUpKnobs();
@@ -234,6 +239,9 @@ private:
     // The window's own: its debounce, STOP's press and the CLEAR light start afresh with it.
     TransportController transport;
     std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
+    // What the faceplate shows over its picture; every paint draws it.
+    FaceplateFrame shownFrame;
+    juce::Image displayBackdrop;
 
     // The last dialog of each kind; a chooser replaced or destroyed never calls back.
     std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;

@@ -4,70 +4,24 @@
 #include "editor/faceplate/FaceplatePalette.h"
 
 #include <cmath>
-#include <iterator>
-
-namespace
-{
-    constexpr juce::uint32 flashMs = 200;
-
-    namespace Colours
-    {
-        // clang-format off
-        const juce::Colour dark           { 0xFF000000 };
-        const juce::Colour recording      { 0xFFFF0000 };
-        const juce::Colour playing        { 0xFF008000 };
-        const juce::Colour overdubbing    { 0xFFFFA500 };
-        const juce::Colour echoStopping   { 0x800000FF };
-        const juce::Colour clearedWhite   { 0xFFFFFFFF };
-        const juce::Colour readyBlue      { 0xFF0000FF };
-        const juce::Colour midiHit        { 0xFFFF0000 };
-        const juce::Colour diamond        { 0xFF555555 };
-        const juce::Colour flash          { 0xFFFFFFFF };
-        const juce::Colour cornerMark     { 0x80808080 };
-        // clang-format on
-    }
-
-    juce::Colour stateLedColour (int state)
-    {
-        switch (state)
-        {
-            case LoopEngine::recording: return Colours::recording;
-            case LoopEngine::playing: return Colours::playing;
-            case LoopEngine::overdubbing: return Colours::overdubbing;
-            case LoopEngine::echoStopping: return Colours::echoStopping;
-            default: return Colours::dark;
-        }
-    }
-
-    bool isStoppedState (int state)
-    {
-        return state == LoopEngine::idle || state == LoopEngine::echoStopping;
-    }
-
-    /** How far round the loop the dot is, 0 to 1. A take sweeps the diamond once over the longest
-        loop there can be. */
-    double positionFraction (int state, int recordPosition, int playPosition, int capacity, int loopLength)
-    {
-        if (state == LoopEngine::recording)
-            return capacity >= 1 ? (double) recordPosition / (double) capacity : 0.0;
-
-        return loopLength > 0 ? (double) (playPosition % loopLength) / (double) loopLength : 0.0;
-    }
-
-    /** The corner (0 top, 1 right, 2 bottom, 3 left) the fraction is close to, or -1. A fraction
-        close to 1 is not close to the top: the dot has not got there yet. */
-    int cornerNear (double fraction)
-    {
-        for (int corner = 0; corner < 4; ++corner)
-            if (std::abs (fraction - 0.25 * corner) < 0.02)
-                return corner;
-
-        return -1;
-    }
-}
 
 //==============================================================================================
 void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    paintBackground (g);
+
+    if (! displayBackdrop.isValid())
+        displayBackdrop = FaceplateFrame::drawDisplayBackdrop (displayArea, [this] (juce::Graphics& backdrop) {
+            paintBackground (backdrop);
+        });
+
+    // A paint, whatever area it covers, draws the frame the timer last read, so that every
+    // area it paints agrees with the areas it leaves alone.
+    shownFrame.drawLeds (g);
+    shownFrame.drawPositionDisplay (g, displayBackdrop);
+}
+
+void KestovanAudioProcessorEditor::paintBackground (juce::Graphics& g) const
 {
     const juce::Rectangle<int> faceplateArea { FaceplateLayout::faceplateSize, FaceplateLayout::faceplateSize };
     const bool faceplateCoversItsArea = faceplate.isValid() && ! faceplate.hasAlphaChannel();
@@ -84,91 +38,39 @@ void KestovanAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     if (faceplate.isValid())
-        g.drawImage (faceplate, faceplateArea.toFloat(), juce::RectanglePlacement::stretchToFit);
-
-    // The audio thread moves these while we draw; one frame works from one reading of them.
-    const auto engine = audioProcessor.getEngine().status();
-    drawLeds (g, engine, now());
-    drawPositionDisplay (g, displayArea, engine);
+        drawFaceplatePicture (g, faceplateArea);
 }
 
-void KestovanAudioProcessorEditor::drawLeds (juce::Graphics& g, const LoopEngine::Status& engine, juce::uint32 paintedAt) const
+void KestovanAudioProcessorEditor::drawFaceplatePicture (juce::Graphics& g, juce::Rectangle<int> area) const
 {
-    namespace Layout = FaceplateLayout;
-
-    g.setColour (stateLedColour (engine.state));
-    g.fillEllipse (Layout::stateLed);
-
-    g.setColour (transport.isClearedLedLit()     ? Colours::clearedWhite
-                 : isStoppedState (engine.state) ? Colours::readyBlue
-                                                 : Colours::dark);
-    g.fillEllipse (Layout::clearLed);
-
-    for (size_t i = 0; i < std::size (midiHitMs); ++i)
+    if (faceplate.getBounds() != area)
     {
-        g.setColour (paintedAt - midiHitMs[i] < flashMs ? Colours::midiHit : Colours::dark);
-        g.fillEllipse (Layout::midiLeds[i]);
+        g.drawImage (faceplate, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+        return;
     }
+
+    // The renderer works through every row of the image it is given, whatever the clip, so a
+    // picture drawn whole would cost a small repaint as much as a full one. A picture the size of
+    // its area is drawn pixel for pixel; only the part under the clip is handed over.
+    const auto visible = g.getClipBounds().getIntersection (area);
+
+    if (! visible.isEmpty())
+        g.drawImage (faceplate, visible.getX(), visible.getY(), visible.getWidth(), visible.getHeight(),
+                     visible.getX(), visible.getY(), visible.getWidth(), visible.getHeight());
 }
 
-void KestovanAudioProcessorEditor::drawPositionDisplay (juce::Graphics& g, juce::Rectangle<float> area,
-                                                        const LoopEngine::Status& engine)
+juce::RectangleList<int> KestovanAudioProcessorEditor::refreshFaceplate()
 {
-    const bool recording = engine.state == LoopEngine::recording;
+    // The audio thread moves the engine's values while we draw; one frame works from one reading.
+    const auto next = FaceplateFrame::capture (audioProcessor.getEngine().status(), transport.isClearedLedLit(),
+                                               midiHitMs, now(), displayArea, cornerFlashMs, lastCorner);
+    auto changed = next.areasChangedSince (shownFrame);
+    shownFrame = next;
 
-    if (engine.state == LoopEngine::idle)
-        return;
+    for (const auto& area : changed)
+        repaint (area);
 
-    if (! recording && (engine.resetRequested || engine.loopLength <= 0))
-        return;
-
-    const auto centre = area.getCentre();
-    const auto r = 0.4f * area.getWidth();
-    const juce::Point<float> vertices[4] { { centre.x, centre.y - r }, { centre.x + r, centre.y }, { centre.x, centre.y + r }, { centre.x - r, centre.y } };
-
-    juce::Path diamond;
-    diamond.startNewSubPath (vertices[0]);
-
-    for (int i = 1; i < 4; ++i)
-        diamond.lineTo (vertices[i]);
-
-    diamond.closeSubPath();
-    g.setColour (Colours::diamond);
-    g.strokePath (diamond, juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-
-    const auto fraction = positionFraction (engine.state, engine.recordPosition, engine.playPosition,
-                                            engine.capacity, engine.loopLength);
-    const auto along = 4.0 * fraction;
-    const auto segment = (int) along;
-    const auto t = (float) (along - segment);
-
-    auto dot = vertices[0];
-
-    if (segment >= 0 && segment < 4)
-    {
-        const auto start = vertices[segment];
-        const auto end = vertices[(segment + 1) % 4];
-        dot = start + (end - start) * t;
-    }
-
-    const auto flashCheckedAt = now();
-    const auto corner = cornerNear (fraction);
-
-    if (corner >= 0 && corner != lastCorner)
-    {
-        cornerFlashMs = flashCheckedAt;
-        lastCorner = corner;
-    }
-
-    g.setColour (flashCheckedAt - cornerFlashMs < flashMs ? Colours::flash
-                 : recording                              ? Colours::recording
-                                                          : Colours::playing);
-    g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (dot));
-
-    g.setColour (Colours::cornerMark);
-
-    for (auto vertex : vertices)
-        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (vertex));
+    return changed;
 }
 
 //==============================================================================================

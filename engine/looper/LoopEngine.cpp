@@ -95,6 +95,8 @@ void LoopEngine::prepareBuffers (double newSampleRate, int newBlockSize)
 
     inputGains.resize ((size_t) blockSize, 1.0f);
     loopGains.resize ((size_t) blockSize, 1.0f);
+    inputGainsHeld.reset();
+    loopGainsHeld.reset();
     history.reserve (64);
 
     if (loopSurvives)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 /** The looper core: one stereo loop of at most 60 seconds plus a recorded tail, the five-state
@@ -181,6 +182,9 @@ private:
     juce::LinearSmoothedValue<float> inputLevelRamp;
     std::vector<float> inputGains;
     std::vector<float> loopGains;
+    // The level a ramp at rest has left in every entry of its gains, if it has: a level that
+    // stays where it is is not written out again for every chunk.
+    std::optional<float> inputGainsHeld, loopGainsHeld;
     int blockSize = 0;
     bool prepared = false;
     std::atomic<int64_t> blockCounter { 0 };

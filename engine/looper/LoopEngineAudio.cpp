@@ -1,6 +1,7 @@
 #include "engine/looper/LoopEngine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -15,10 +16,21 @@ namespace
     // The runs below compute exactly what the per-sample code computes, operation for operation
     // (a sum in the other order is the same float), with the framework's vector operations.
 
-    /** out = out × inputGains + pad: the live signal, in place. */
-    void liveRun (float* out, const float* pad, const float* inputGains, int n) noexcept
+    /** out × gains, in place. A ramp at rest gives one level for the whole run (`steady`), read
+        once instead of from every entry; a level of exactly 1 leaves every sample as it is. */
+    void scaleRun (float* out, const float* gains, const std::optional<float>& steady, int n) noexcept
     {
-        juce::FloatVectorOperations::multiply (out, inputGains, n);
+        if (! steady.has_value())
+            juce::FloatVectorOperations::multiply (out, gains, n);
+        else if (*steady != 1.0f)
+            juce::FloatVectorOperations::multiply (out, *steady, n);
+    }
+
+    /** out = out × inputGains + pad: the live signal, in place. */
+    void liveRun (float* out, const float* pad, const float* inputGains, const std::optional<float>& steadyInput,
+                  int n) noexcept
+    {
+        scaleRun (out, inputGains, steadyInput, n);
 
         if (pad != nullptr)
             juce::FloatVectorOperations::add (out, pad, n);
@@ -26,31 +38,54 @@ namespace
 
     /** Playback where the loop reads plainly: the loop at the loop level over the live signal. */
     void playPlainRun (float* out, const float* loop, const float* pad, const float* loopGains,
-                       const float* inputGains, int n) noexcept
+                       const std::optional<float>& steadyLoop, const float* inputGains,
+                       const std::optional<float>& steadyInput, int n) noexcept
     {
-        liveRun (out, pad, inputGains, n);
-        juce::FloatVectorOperations::addWithMultiply (out, loop, loopGains, n);
+        liveRun (out, pad, inputGains, steadyInput, n);
+
+        if (steadyLoop.has_value())
+            juce::FloatVectorOperations::addWithMultiply (out, loop, *steadyLoop, n);
+        else
+            juce::FloatVectorOperations::addWithMultiply (out, loop, loopGains, n);
     }
 
     /** Overdub outside the seam zones: the live signal goes into the loop, which is heard. */
     void overdubPlainRun (float* out, float* loop, const float* pad, const float* loopGains,
-                          const float* inputGains, int n) noexcept
+                          const std::optional<float>& steadyLoop, const float* inputGains,
+                          const std::optional<float>& steadyInput, int n) noexcept
     {
-        liveRun (out, pad, inputGains, n);
+        liveRun (out, pad, inputGains, steadyInput, n);
         juce::FloatVectorOperations::add (loop, out, n);
-        juce::FloatVectorOperations::multiply (out, loop, loopGains, n);
+
+        if (steadyLoop.has_value())
+            juce::FloatVectorOperations::multiply (out, loop, *steadyLoop, n);
+        else
+            juce::FloatVectorOperations::multiply (out, loop, loopGains, n);
     }
 
-    void fillRamp (juce::LinearSmoothedValue<float>& ramp, float* gains, int n) noexcept
+    /** The ramp's next `n` values into `gains`. A ramp at rest fills all of them once with its
+        level and leaves them while it stays there; `held` keeps that level. */
+    void fillRamp (juce::LinearSmoothedValue<float>& ramp, std::vector<float>& gains, std::optional<float>& held,
+                   int n) noexcept
     {
         if (! ramp.isSmoothing())
         {
-            juce::FloatVectorOperations::fill (gains, ramp.getTargetValue(), n);
+            const float level = ramp.getTargetValue();
+
+            // Bit for bit: a level of -0 is not the level 0.
+            if (! held.has_value() || std::memcmp (&level, &*held, sizeof (level)) != 0)
+            {
+                juce::FloatVectorOperations::fill (gains.data(), level, (int) gains.size());
+                held = level;
+            }
+
             return;
         }
 
+        held.reset();
+
         for (int k = 0; k < n; ++k)
-            gains[k] = ramp.getNextValue();
+            gains[(size_t) k] = ramp.getNextValue();
     }
 }
 
@@ -134,7 +169,8 @@ void LoopEngine::outputLiveSignal (float* const* channels, int numChannels, cons
     for (int c = 0; c < numChannels; ++c)
     {
         if (to > from)
-            liveRun (channels[c] + from, pad != nullptr ? pad[c] + from : nullptr, inputGains.data() + from, to - from);
+            liveRun (channels[c] + from, pad != nullptr ? pad[c] + from : nullptr, inputGains.data() + from,
+                     inputGainsHeld, to - from);
     }
 }
 
@@ -254,7 +290,7 @@ void LoopEngine::processPlaying (float* const* channels, int numChannels, const 
                 const int run = juce::jmin (numSamples - k, plainEnd - i);
 
                 playPlainRun (out + k, loop + i, padChannel != nullptr ? padChannel + k : nullptr,
-                              loopGains.data() + k, inputGains.data() + k, run);
+                              loopGains.data() + k, loopGainsHeld, inputGains.data() + k, inputGainsHeld, run);
 
                 k += run;
                 continue;
@@ -298,7 +334,7 @@ void LoopEngine::processOverdubbing (float* const* channels, int numChannels, co
                 const int run = juce::jmin (numSamples - k, endZoneStart - index);
 
                 overdubPlainRun (out + k, loop + index, padChannel != nullptr ? padChannel + k : nullptr,
-                                 loopGains.data() + k, inputGains.data() + k, run);
+                                 loopGains.data() + k, loopGainsHeld, inputGains.data() + k, inputGainsHeld, run);
 
                 k += run;
                 continue;
@@ -388,8 +424,8 @@ void LoopEngine::updateLevelRamps (int numSamples) noexcept
     loopLevelRamp.setTargetValue (loopLevel.load());
     inputLevelRamp.setTargetValue (inputLevel.load());
 
-    fillRamp (inputLevelRamp, inputGains.data(), numSamples);
-    fillRamp (loopLevelRamp, loopGains.data(), numSamples);
+    fillRamp (inputLevelRamp, inputGains, inputGainsHeld, numSamples);
+    fillRamp (loopLevelRamp, loopGains, loopGainsHeld, numSamples);
 }
 
 float* LoopEngine::loopChannel (int channel) const noexcept

@@ -61,7 +61,9 @@ public:
 
     // ---- audio thread ----------------------------------------------------------------------------
     void queueHit (int pad, int offset) noexcept;
-    void render (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    /** Replaces the first numSamples of out with the pads' mix; false when no voice sounded, so
+        that out holds silence the caller need not add. */
+    bool render (juce::AudioBuffer<float>& out, int numSamples) noexcept;
 
     // ---- set-up and housekeeping -----------------------------------------------------------------
     void prepare (double newSampleRate, int blockSize);

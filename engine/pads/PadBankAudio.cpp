@@ -4,6 +4,22 @@
 
 namespace
 {
+    /** Asks memory for the samples a voice reads in the next block, while the other voices of
+        this one are mixed. 32 voices spread over their samples read 64 streams, more than the
+        processor's own prefetcher follows; without this every voice would wait on memory at the
+        start of every block. */
+    void prefetchNextBlock (const float* from, int count) noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        constexpr int floatsPerCacheLine = 64 / (int) sizeof (float);
+
+        for (int i = 0; i < count; i += floatsPerCacheLine)
+            __builtin_prefetch (from + i);
+#else
+        juce::ignoreUnused (from, count);
+#endif
+    }
+
     /** Adds `n` samples of a voice that neither fades nor ends, from `k` on: sample × (pad gain ×
         level), the same floats as the per-sample form (whose fade factor is 1 there), computed
         with the framework's vector operations. */
@@ -57,13 +73,13 @@ void PadBank::appendHit (int pad, int offset) noexcept
         hits[(size_t) hitCount++] = { pad, offset };
 }
 
-void PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
+bool PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
 {
     const int numChannels = juce::jmin (out.getNumChannels(), 2);
     const int n = juce::jmin (out.getNumSamples(), numSamples);
 
     if (n <= 0)
-        return;
+        return false;
 
     for (int channel = 0; channel < numChannels; ++channel)
         juce::FloatVectorOperations::clear (out.getWritePointer (channel), n);
@@ -87,10 +103,18 @@ void PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
         gains[(size_t) pad] = padGains[(size_t) pad].load (std::memory_order_relaxed);
 
     std::array<bool, numPads> sounding {};
+    bool mixedAny = false;
 
     for (auto& voice : voices)
-        if (voice.active && mixVoice (voice, out, numChannels, n, gains[(size_t) voice.pad], perSample, blockLevel))
+    {
+        if (! voice.active)
+            continue;
+
+        mixedAny = true;
+
+        if (mixVoice (voice, out, numChannels, n, gains[(size_t) voice.pad], perSample, blockLevel))
             sounding[(size_t) voice.pad] = true;
+    }
 
     // Every voice that held an older sample has stopped within this block, so the samples taken
     // over at its start can be acknowledged.
@@ -99,17 +123,20 @@ void PadBank::render (juce::AudioBuffer<float>& out, int numSamples) noexcept
         slots[(size_t) pad].endBlock();
         padSounding[(size_t) pad].store (sounding[(size_t) pad], std::memory_order_relaxed);
     }
+
+    return mixedAny;
 }
 
 void PadBank::advanceLevelRamp (int numSamples, bool& perSample, float& blockLevel) noexcept
 {
     levelRamp.setTargetValue (padsLevel.load (std::memory_order_relaxed));
     blockLevel = levelRamp.getCurrentValue();
-    perSample = (int) levelGains.size() >= numSamples;
 
-    if (perSample && ! levelRamp.isSmoothing())
-        juce::FloatVectorOperations::fill (levelGains.data(), levelRamp.getTargetValue(), numSamples);
-    else if (perSample)
+    // A ramp at rest is at its level for the whole block: every sample uses the block's level,
+    // the same value a written-out block of gains would hold, without writing one.
+    perSample = levelRamp.isSmoothing() && (int) levelGains.size() >= numSamples;
+
+    if (perSample)
         for (int k = 0; k < numSamples; ++k)
             levelGains[(size_t) k] = levelRamp.getNextValue();
     else
@@ -287,6 +314,13 @@ bool PadBank::mixVoice (PadVoice& voice, juce::AudioBuffer<float>& out, int numC
 
     if (voice.stopAtBlockEnd)
         voice.active = false;
+
+    if (voice.active)
+    {
+        const int ahead = juce::jmin (numSamples, length - voice.position);
+        prefetchNextBlock (left + voice.position, ahead);
+        prefetchNextBlock (right + voice.position, ahead);
+    }
 
     return voice.active;
 }

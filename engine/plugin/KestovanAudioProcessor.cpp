@@ -140,10 +140,11 @@ void KestovanAudioProcessor::runSubBlocks (juce::AudioBuffer<float>& buffer, int
                 pads.queueHit (hit.pad, hit.sampleOffset - start);
         }
 
-        pads.render (padScratch, count);
-        engine.process (view, toLoop ? &padScratch : nullptr);
+        // Silent pads add nothing, so nothing of them is added: the block does only its loop's work.
+        const bool padsSounded = pads.render (padScratch, count);
+        engine.process (view, toLoop && padsSounded ? &padScratch : nullptr);
 
-        if (! toLoop)
+        if (! toLoop && padsSounded)
             for (int channel = 0; channel < numChannels; ++channel)
                 view.addFrom (channel, 0, padScratch, juce::jmin (channel, 1), 0, count);
 

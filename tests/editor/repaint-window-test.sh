@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The standalone program's real window repaints only what changes from frame to frame. This plays a
+# loop in it (recorded through REC/PLAY on a private JACK server) and checks what a player sees
+# after thousands of such partial repaints: while the loop plays, one dot on the diamond and no
+# trail behind it; once it has stopped, the very window a whole repaint draws (the window is
+# unmapped and mapped again, which repaints all of it).
+#
+# usage: repaint-window-test.sh <standalone program> <artifact folder>
+# Exits 77 (skipped) when the X tools or jackd are not installed.
+set -euo pipefail
+
+program=$1
+artifacts=$2
+
+for tool in Xvfb openbox xprop xdotool import convert compare jackd; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png
+scratch=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+stop_session_on_exit
+require_tools flock jack_wait jack_lsp
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
+  show_logs 20 >&2
+  exit 1
+}
+
+# ---- a display, a window manager, a JACK server and the program, all of our own ----------------
+take_jack_turn 150 || fail "another standalone run held the JACK lock for 150 s"
+start_private_jack "tapewise-repaint-$$" || fail "the JACK server did not start"
+start_virtual_display 10 || fail "Xvfb did not start"
+start_window_manager 10 || fail "openbox did not start"
+home_with_jack_settings
+start_standalone "$program"
+
+wait_for 30 find_standalone_window || fail "the window did not open"
+window="$(find_standalone_window)"
+client_running() { jack_lsp | grep -q '^Tapewise:out_1$'; }
+wait_for 30 client_running || fail "the program did not open its JACK client"
+
+# The editor fills the bottom of the window above an equal border.
+editor_origin() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local border=$(((WIDTH - 800) / 2))
+  x0=$((X + border))
+  y0=$((Y + HEIGHT - 924 - border))
+}
+editor_shot() { # <file>: the editor's faceplate, 800 × 800
+  editor_origin
+  import -window root -crop "800x800+$x0+$y0" +repage "$1"
+}
+click() { editor_origin; xdotool mousemove --sync $((x0 + $1)) $((y0 + $2)) click 1; }
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
+# Pixels of exactly this colour in the position display (620, 200, 120, 120).
+display_pixels() { # <file> <colour>
+  convert "$1" -crop 120x120+620+200 +repage -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:int(mean * w * h + 0.5)]' info:
+}
+sleep 1
+
+# ---- a loop plays: one dot and no trail ------------------------------------------------------------
+click 150 700   # REC/PLAY: the take starts
+sleep 1.5
+click 150 700   # REC/PLAY: the take closes and the loop plays
+sleep 4         # the dot goes round the diamond more than twice
+
+dot_green="srgb(0,128,0)"
+for i in 1 2 3; do
+  editor_shot "$artifacts/playing-$i.png"
+  green=$(display_pixels "$artifacts/playing-$i.png" "$dot_green")
+  # A 16-pixel dot has about 200 pixels of its full colour; the corner marks may cover a few, and
+  # a flash turns it white for a moment. A trail would leave hundreds more.
+  [ "$green" -le 230 ] || fail "the position display shows $green dot pixels: the dot leaves a trail"
+  sleep 0.3
+done
+
+# ---- stopped: the window is the one a whole repaint draws --------------------------------------
+click 664 700   # STOP: the loop fades out through the echo and the engine goes idle
+sleep 2
+editor_shot "$artifacts/stopped-partial.png"
+
+xdotool windowunmap --sync "$window"
+xdotool windowmap --sync "$window"
+sleep 1
+editor_shot "$artifacts/stopped-whole.png"
+
+differing=$(differing_pixels "$artifacts/stopped-partial.png" "$artifacts/stopped-whole.png")
+[ "$differing" -eq 0 ] || fail "$differing pixels differ between the partly repainted window and a whole repaint"
+
+echo "a loop played with one dot and no trail; after it stopped the partly repainted window equals a whole repaint"
