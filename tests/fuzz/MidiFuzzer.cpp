@@ -1,0 +1,471 @@
+#include "MidiFuzzScript.h"
+
+#include "editor/window/KestovanAudioProcessorEditor.h"
+#include "engine/plugin/KestovanAudioProcessor.h"
+#include "tests/fixtures/KestovanAudioProcessorEditorTestProbe.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int eventsPerTick = 64;
+    constexpr int queueRoom = KestovanAudioProcessor::learnQueueCapacity - 1;
+    constexpr int stopIndex = (int) TransportButton::stop;
+    constexpr int clearIndex = (int) TransportButton::clear;
+    constexpr int recPlayIndex = (int) TransportButton::recPlay;
+
+    void check (bool condition, const char* what)
+    {
+        if (condition)
+            return;
+
+        std::fprintf (stderr, "wrong: %s\n", what);
+        std::abort();
+    }
+
+    struct Event
+    {
+        int number = 0, channel = 1;
+        bool on = false, isCC = false;
+    };
+
+    /** The bindings every input starts from: notes and controllers on channel 1 (and one on 2),
+        STOP's note next to CLEAR's, BACK 5 on a controller of STOP's number. */
+    std::array<ButtonMapping, numTransportButtons> startingBindings()
+    {
+        return { { { 36, 1, false, 0, 0 },
+                   { 37, 1, false, 0, 0 },
+                   { 38, 1, true, 1, 0 },
+                   { 60, 1, false, 0, 0 },
+                   { 60, 1, true, 1, 0 },
+                   { 62, 2, false, -1, 0 },
+                   { 61, 1, false, 0, 0 } } };
+    }
+
+    bool matches (const ButtonMapping& b, const Event& e)
+    {
+        return b.note >= 0 && e.number == b.note && e.channel == b.channel && (b.matchMode < 0 || e.isCC == (b.matchMode == 1));
+    }
+
+    /** What the window must make of the MIDI it is handed: which learn is armed, every button's
+        binding, STOP's press and the events waiting in the queue, with the action each event
+        fires. Kept apart from the window's own code, from the rules the player is promised. */
+    struct Model
+    {
+        enum Action
+        {
+            none = -1,
+            stopTheLoop = 100,
+            clearTheLoop = 101
+        };
+
+        std::array<ButtonMapping, numTransportButtons> bindings = startingBindings();
+        int padArmed = -1, buttonArmed = -1;
+        bool stopHeld = false;
+        juce::uint32 stopPressedAt = 0;
+        std::deque<Event> queue;
+
+        void queued (const Event& e)
+        {
+            // The queue is full at its room: the audio thread drops what does not fit.
+            if ((int) queue.size() < queueRoom)
+                queue.push_back (e);
+        }
+
+        int handle (const Event& e, juce::uint32 now)
+        {
+            if (e.on && padArmed >= 0)
+            {
+                padArmed = buttonArmed = -1;
+                return none;
+            }
+
+            if (e.on && buttonArmed >= 0)
+            {
+                auto& b = bindings[(size_t) buttonArmed];
+                b.note = e.number;
+                b.channel = e.channel;
+                b.isCC = e.isCC;
+                b.matchMode = e.isCC ? 1 : 0;
+
+                if (buttonArmed == stopIndex)
+                    stopHeld = false;
+
+                buttonArmed = -1;
+                return none;
+            }
+
+            for (int i = 0; i < numTransportButtons; ++i)
+            {
+                if (! matches (bindings[(size_t) i], e))
+                    continue;
+
+                if (i == stopIndex)
+                {
+                    if (e.on)
+                    {
+                        stopHeld = true;
+                        stopPressedAt = now;
+                        return none;
+                    }
+
+                    if (! stopHeld)
+                        return none;
+
+                    stopHeld = false;
+                    return now - stopPressedAt >= 2000 ? clearTheLoop : stopTheLoop;
+                }
+
+                if (e.on)
+                    return i == clearIndex ? clearTheLoop : i;
+            }
+
+            return none;
+        }
+    };
+
+    /** One processor with its window, kept for the life of the process (libFuzzer leaves through
+        exit(), after the framework's statics are gone), on a clock the script moves. */
+    struct Rig
+    {
+        Rig()
+        {
+            processor.prepareToPlay (sampleRate, blockSize);
+
+            LoopEngine::Clock engineClock;
+            engineClock.milliseconds = [this] { return nowMs; };
+            // The engine's waits for an audio block run out at once: no audio thread runs here.
+            engineClock.millisecondsHiRes = [this] { return hiResMs += 100.0; };
+            engineClock.sleep = [] (int) {};
+            processor.getEngine().setClock (engineClock);
+
+            editor.reset (dynamic_cast<KestovanAudioProcessorEditor*> (processor.createEditor()));
+            check (editor != nullptr, "the processor makes our window");
+            editor->setClock ([this] { return nowMs; });
+            probe = std::make_unique<KestovanAudioProcessorEditorTestProbe> (*editor);
+
+            for (auto* child : editor->getChildren())
+                if (auto* button = dynamic_cast<MidiLearnButton*> (child))
+                    for (int i = 0; i < numTransportButtons; ++i)
+                        if (button->getName() == captions[i])
+                            buttons[(size_t) i] = button;
+
+            for (auto* button : buttons)
+                check (button != nullptr, "the window has its seven transport buttons");
+        }
+
+        /** Back to the same start for every input: no learn, no STOP press, an empty queue and an
+            empty loop, the starting bindings. */
+        void reset()
+        {
+            probe->slicerOpened();
+            MidiLearnEvent stale;
+
+            while (processor.popLearnEvent (stale))
+            {
+            }
+
+            const auto b = startingBindings();
+
+            for (int i = 0; i < numTransportButtons; ++i)
+                processor.setBinding ((TransportButton) i, b[(size_t) i]);
+
+            editor->setTransportBindings (b[0], b[1], b[2], b[3], b[4], b[5], b[6]);
+
+            for (int pad = 0; pad < PadBank::numPads; ++pad)
+                processor.setPadMidiCode (pad, -1);
+
+            editor->pressClear();
+            process (juce::MidiBuffer(), 0.0f);
+            model = Model();
+        }
+
+        void process (const juce::MidiBuffer& midi, float input)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), input, blockSize);
+
+            juce::MidiBuffer copy (midi);
+            processor.processBlock (buffer, copy);
+
+            // What the processor queues for the window: notes and controllers of full length.
+            for (const auto metadata : midi)
+            {
+                if (metadata.numBytes < 3)
+                    continue;
+
+                const int kind = metadata.data[0] & 0xF0;
+                const int channel = (metadata.data[0] & 0x0F) + 1;
+
+                if (kind == 0x80 || kind == 0x90)
+                    model.queued ({ metadata.data[1], channel, kind == 0x90 && metadata.data[2] > 0, false });
+                else if (kind == 0xB0)
+                    model.queued ({ metadata.data[1], channel, metadata.data[2] >= 64, true });
+            }
+        }
+
+        bool isResetPending() const { return processor.getEngine().status().resetRequested; }
+
+        bool looksCleared() const
+        {
+            const auto status = processor.getEngine().status();
+            return status.state == LoopEngine::idle && status.resetRequested;
+        }
+
+        /** One tick of the window's timer, checked against the model. */
+        void tick()
+        {
+            // A take reset that no audio block has taken yet (a REC/PLAY, a CLEAR) looks like a
+            // clear once a STOP has left the take idle.
+            const bool resetPendingBefore = isResetPending();
+            std::vector<int> actions;
+            int handled = 0;
+
+            for (int i = 0; i < eventsPerTick && ! model.queue.empty(); ++i)
+            {
+                const auto action = model.handle (model.queue.front(), nowMs);
+                model.queue.pop_front();
+                ++handled;
+
+                if (action != Model::none)
+                    actions.push_back (action);
+            }
+
+            editor->setStatus ({});
+            editor->timerCallback();
+
+            checkLearnAndBindings();
+
+            // Nothing left that the model does not know of: the queue holds no more than its room.
+            MidiLearnEvent extra;
+
+            if (model.queue.empty())
+                check (! processor.popLearnEvent (extra), "the learn queue holds no more than its room");
+
+            checkClears (actions, resetPendingBefore, handled == 1);
+        }
+
+        void checkLearnAndBindings() const
+        {
+            check (probe->padLearnIndex() == model.padArmed, "the pad armed for learning");
+            check (probe->learnTarget() == (model.buttonArmed >= 0 ? buttons[(size_t) model.buttonArmed] : nullptr), "the button armed for learning");
+
+            for (int i = 0; i < numTransportButtons; ++i)
+            {
+                const auto& shown = buttons[(size_t) i]->binding;
+                const auto& expected = model.bindings[(size_t) i];
+                check (shown.note == expected.note && shown.channel == expected.channel && shown.matchMode == expected.matchMode, "every button's binding");
+            }
+        }
+
+        /** The loop is cleared when, and only when, a CLEAR or a STOP held two seconds or more was
+            the last thing done to it. */
+        void checkClears (const std::vector<int>& actions, bool resetPendingBefore, bool wasOnlyEvent) const
+        {
+            const bool clearedAfter = looksCleared();
+
+            if (! actions.empty() && actions.back() == Model::clearTheLoop)
+            {
+                check (clearedAfter, "the loop cleared by CLEAR or a STOP held two seconds");
+
+                if (wasOnlyEvent)
+                    check (statusWord() == "CLEARED", "CLEARED shown");
+
+                return;
+            }
+
+            // A REC/PLAY press also resets the take, and a STOP after it may leave it idle.
+            bool recorded = false, cleared = false;
+
+            for (auto action : actions)
+            {
+                recorded = recorded || action == recPlayIndex;
+                cleared = cleared || action == Model::clearTheLoop;
+            }
+
+            if (! resetPendingBefore && ! recorded && ! cleared)
+                check (! clearedAfter, "the loop not cleared");
+
+            if (wasOnlyEvent && actions.size() == 1 && actions.back() == Model::stopTheLoop)
+                check (statusWord() == "STOPPED", "STOPPED shown");
+        }
+
+        juce::String statusWord() const
+        {
+            for (auto* child : editor->getChildren())
+                if (auto* label = dynamic_cast<StretchyLabel*> (child))
+                    return label->getText();
+
+            return {};
+        }
+
+        void send (std::initializer_list<std::uint8_t> bytes)
+        {
+            juce::MidiBuffer midi;
+            std::vector<std::uint8_t> message (bytes);
+            midi.addEvent (message.data(), (int) message.size(), 0);
+            process (midi, 0.0f);
+            tick();
+        }
+
+        void burst (int count, std::uint32_t seed)
+        {
+            juce::MidiBuffer midi;
+            juce::Random random ((juce::int64) seed);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const std::uint8_t kinds[] = { 0x90, 0x80, 0xB0 };
+                const auto status = (std::uint8_t) (kinds[random.nextInt (3)] | (random.nextInt (8) == 0 ? random.nextInt (16) : 0));
+                const std::uint8_t message[] = { status, (std::uint8_t) MidiFuzzScript::numberFrom ((std::uint8_t) random.nextInt (256)),
+                                                 (std::uint8_t) random.nextInt (128) };
+                midi.addEvent (message, 3, random.nextInt (blockSize));
+            }
+
+            process (midi, 0.0f);
+            tick();
+        }
+
+        void advance (juce::uint32 ms) { nowMs += ms; }
+
+        void run (MidiFuzzScript::Reader& script)
+        {
+            using MidiFuzzScript::channelNibbleFrom;
+            using MidiFuzzScript::numberFrom;
+
+            while (! script.done())
+            {
+                const auto op = script.next() % MidiFuzzScript::numOps;
+
+                switch (op)
+                {
+                    case MidiFuzzScript::noteOn:
+                    case MidiFuzzScript::noteOff:
+                    case MidiFuzzScript::controller:
+                    {
+                        const std::uint8_t kind = op == MidiFuzzScript::noteOn ? 0x90 : op == MidiFuzzScript::noteOff ? 0x80
+                                                                                                                      : 0xB0;
+                        const auto number = (std::uint8_t) numberFrom (script.next());
+                        const auto status = (std::uint8_t) (kind | channelNibbleFrom (script.next()));
+                        send ({ status, number, (std::uint8_t) (script.next() & 0x7F) });
+                        break;
+                    }
+                    case MidiFuzzScript::raw:
+                    {
+                        const auto status = (std::uint8_t) (script.next() | 0x80);
+                        send ({ status, (std::uint8_t) (script.next() & 0x7F), (std::uint8_t) (script.next() & 0x7F) });
+                        break;
+                    }
+                    case MidiFuzzScript::armButton:
+                    {
+                        const int i = script.next() % numTransportButtons;
+                        editor->armButtonLearn (buttons[(size_t) i]);
+                        model.padArmed = -1;
+                        model.buttonArmed = i;
+                        checkLearnAndBindings();
+                        break;
+                    }
+                    case MidiFuzzScript::armPad:
+                    {
+                        const int pad = script.next() % (PadBank::numPads + 1);
+                        editor->armPadLearn (pad);
+
+                        if (pad < PadBank::numPads)
+                        {
+                            model.buttonArmed = -1;
+                            model.padArmed = pad;
+                        }
+
+                        checkLearnAndBindings();
+                        break;
+                    }
+                    case MidiFuzzScript::cancelLearn:
+                        editor->cancelLearn();
+                        model.padArmed = model.buttonArmed = -1;
+                        break;
+                    case MidiFuzzScript::advanceClock:
+                    {
+                        const int high = script.next();
+                        advance ((juce::uint32) (((high << 8) | script.next()) % 4001));
+                        break;
+                    }
+                    case MidiFuzzScript::audio:
+                    {
+                        const int blocks = script.next() % 4 + 1;
+
+                        for (int i = 0; i < blocks; ++i)
+                        {
+                            process (juce::MidiBuffer(), 0.25f);
+                            advance ((juce::uint32) (1000.0 * blockSize / sampleRate));
+                            tick();
+                        }
+
+                        break;
+                    }
+                    case MidiFuzzScript::burst:
+                    {
+                        const int count = script.next() * 4;
+                        burst (count, script.next());
+                        break;
+                    }
+                    case MidiFuzzScript::tick:
+                        tick();
+                        break;
+                    case MidiFuzzScript::holdNearLimit:
+                        advance (1999 + (juce::uint32) (script.next() % 3));
+                        break;
+                    default:
+                        break;
+                }
+            }
+
+            // Whatever is still queued is taken in within the ticks its count needs, and then
+            // nothing is left.
+            for (int i = 0; i <= queueRoom / eventsPerTick; ++i)
+                tick();
+
+            check (model.queue.empty(), "the queue drained");
+        }
+
+        static constexpr const char* captions[] = { "REC/PLAY", "UNDO", "REDO", "STOP", "BACK 5", "BRING IT BACK!", "CLEAR" };
+
+        KestovanAudioProcessor processor;
+        std::unique_ptr<KestovanAudioProcessorEditor> editor;
+        std::unique_ptr<KestovanAudioProcessorEditorTestProbe> probe;
+        std::array<MidiLearnButton*, numTransportButtons> buttons {};
+        juce::uint32 nowMs = 50'000'000;
+        double hiResMs = 0.0;
+        Model model;
+    };
+
+    Rig& rig()
+    {
+        static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+        static auto* instance = new Rig();
+        juce::ignoreUnused (framework);
+        return *instance;
+    }
+}
+
+/** Any bytes are a script of MIDI messages through the processor's audio blocks, with the window
+    attached and its timer ticking, learn armed and cancelled and the clock moved in between. The
+    window crashes on none of it, its learn queue never holds more than its room, and it learns,
+    dispatches and times STOP as the model says: the loop is cleared by a CLEAR, or by a STOP
+    whose on- and off-event lie two seconds or more apart, and by nothing else. */
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    auto& r = rig();
+    r.reset();
+    MidiFuzzScript::Reader script (data, size);
+    r.run (script);
+    return 0;
+}
