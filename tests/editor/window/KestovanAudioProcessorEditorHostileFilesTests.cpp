@@ -268,3 +268,67 @@ TEST_F (EditorHostileFiles, GivenOnTheCommandLineEachIsSkippedOrRefusedAndNothin
     for (const auto& c : HostileFiles::audioFiles (folder))
         check (c, "PLAY");
 }
+
+TEST_F (EditorHostileFiles, ChosenInTheLoadAndPadDialogsEachIsRefusedAndNothingElseChanges)
+{
+    const auto engineBefore = observeEngine();
+    const auto linkBefore = link();
+
+    for (const auto& c : everyHostileFile())
+    {
+        harness.editor().setStatus ("PLAY");
+        const auto padsBefore = PadsObservation::of (pads());
+        harness.editor().loadLoopClicked();
+        ASSERT_FALSE (probe.opened.empty());
+
+        {
+            AllocationProbe memory;
+            probe.opened.back().choose (c.file);
+            EXPECT_LT (memory.total(), AllocationProbe::megabytes (8)) << c.why;
+        }
+
+        // A dialog that returns no file was cancelled: nothing is said.
+        EXPECT_EQ (harness.status(), c.file == juce::File() ? "PLAY" : "LOAD FAIL") << c.why;
+        EXPECT_EQ (observeEngine(), engineBefore) << c.why;
+        EXPECT_EQ (PadsObservation::of (pads()), padsBefore) << c.why;
+        EXPECT_EQ (link(), linkBefore) << c.why;
+    }
+
+    // The pad dialog passes over what is no file; what is one loads and fails on its pad alone.
+    const std::map<juce::String, juce::String> padWord {
+        { "not audio", PadStatus::cantRead },
+        { "no samples", PadStatus::cantRead },
+        { "FIFO", PadStatus::missing },
+        { "device", PadStatus::missing },
+        { "2 GHz", PadStatus::cantRead },
+    };
+    constexpr int target = 6;
+    PadStripTestProbe stripProbe (padStrip());
+    const auto othersBefore = PadsObservation::of (pads(), target);
+    const TemporaryFolder padFolder; // the files above stay where they are
+
+    for (const auto& c : HostileFiles::audioFiles (padFolder))
+    {
+        harness.editor().setStatus ("PLAY");
+        const auto word = padWord.find (c.why);
+        const bool loads = word != padWord.end();
+
+        {
+            AllocationProbe memory;
+            const int finished = watch.getFinishedJobs();
+            stripProbe.fileChosen (target, c.file);
+
+            if (loads)
+                ASSERT_TRUE (watch.waitForFinishedJobs (finished + 1)) << c.why;
+
+            EXPECT_LT (memory.total(), AllocationProbe::megabytes (8)) << c.why;
+        }
+
+        const auto info = pads().getPadInfo (target);
+        EXPECT_EQ (harness.status(), loads ? "PAD LOAD" : "PLAY") << c.why;
+        EXPECT_EQ (info.status, loads ? word->second : juce::String()) << c.why;
+        EXPECT_FALSE (info.hasSample || info.loading) << c.why;
+        EXPECT_EQ (observeEngine(), engineBefore) << c.why;
+        EXPECT_EQ (PadsObservation::of (pads(), target), othersBefore) << c.why;
+    }
+}
