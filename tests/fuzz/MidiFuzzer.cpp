@@ -165,6 +165,9 @@ namespace
             empty loop, the starting bindings. */
         void reset()
         {
+            // Every input starts shortly before the millisecond counter wraps, as it does every
+            // 49.7 days of uptime: a hold across the wrap is timed like any other.
+            nowMs = startOfInputMs;
             probe->slicerOpened();
             MidiLearnEvent stale;
 
@@ -442,7 +445,8 @@ namespace
         std::unique_ptr<KestovanAudioProcessorEditor> editor;
         std::unique_ptr<KestovanAudioProcessorEditorTestProbe> probe;
         std::array<MidiLearnButton*, numTransportButtons> buttons {};
-        juce::uint32 nowMs = 50'000'000;
+        static constexpr juce::uint32 startOfInputMs = 0xFFFFFFFFu - 2500;
+        juce::uint32 nowMs = startOfInputMs;
         double hiResMs = 0.0;
         Model model;
     };
