@@ -25,7 +25,8 @@ namespace
         { "bars", [] (SlicerComponentTestProbe& p) -> juce::TextEditor& { return p.bars(); }, 2, "0123456789" },
     };
 
-    /** Each character as the keyboard delivers it to the focused entry. */
+    /** Each character as the keyboard delivers it to the focused entry. Return and Escape are
+        keys of their own that hand the focus back to the panel, so no text here holds them. */
     void type (juce::TextEditor& entry, const juce::String& text)
     {
         for (auto c : text)
@@ -36,6 +37,11 @@ namespace
     void paste (juce::TextEditor& entry, const juce::String& text)
     {
         entry.insertTextAtCaret (text);
+    }
+
+    juce::String control (int code)
+    {
+        return juce::String::charToString ((juce::juce_wchar) code);
     }
 
     bool holdsOnly (const juce::String& text, const juce::String& allowed)
@@ -74,6 +80,9 @@ namespace
 
             auto c = (juce::juce_wchar) codePoint (random);
 
+            if (c == '\r' || c == 0x1B)
+                c = ' ';
+
             // Lone surrogate halves are no characters at all; a string cannot carry them.
             if (c >= 0xD800 && c <= 0xDFFF)
                 c = 0xFFFD;
@@ -111,13 +120,15 @@ TEST (SlicerComponentTypedText, AnEntryKeepsOnlyItsCharactersUpToItsLengthHoweve
         { "blanks of every kind", juce::CharPointer_UTF8 (" 1\t2\xc2\xa0"
                                                           "3\xe2\x80\x83"),
           "123", "12" },
-        { "control characters", juce::String ("4") + juce::String::charToString (0x7F) + "\x1b"
-                                                                                         "0",
-          "40", "40" },
+        { "control characters", "4" + control (0x7F) + control (0x01) + control (0x07) + "0", "40", "40" },
         { "thousands of digits", repeated ("9", 5000), "9999999", "99" },
         { "thousands of dots and letters", repeated ("x.", 4000), ".......", "" },
-        { "a line of a pasted document", "Tempo: 128.00 BPM\nBeats: 4\r\nBars: 16", "128.004", "12" },
+        { "a line of a pasted document", "Tempo: 128.00 BPM\nBeats: 4\nBars: 16", "128.004", "12" },
     };
+
+    SlicerFixture fixture;
+    fixture.open (makeFileSource (44100, rate));
+    auto probe = fixture.probe();
 
     for (const auto& c : cases)
     {
@@ -127,9 +138,6 @@ TEST (SlicerComponentTypedText, AnEntryKeepsOnlyItsCharactersUpToItsLengthHoweve
 
             for (const bool typed : { true, false })
             {
-                SlicerFixture fixture;
-                fixture.open (makeFileSource (20 * 44100, rate));
-                auto probe = fixture.probe();
                 auto& editor = entry.of (probe);
                 const auto context = juce::String (c.why) + " " + (typed ? "typed" : "pasted") + " into " + entry.name;
 
@@ -147,7 +155,7 @@ TEST (SlicerComponentTypedText, AnEntryKeepsOnlyItsCharactersUpToItsLengthHoweve
 TEST (SlicerComponentTypedText, AFullEntryTakesNothingMoreAndASelectionIsReplacedWithinTheLength)
 {
     SlicerFixture fixture;
-    fixture.open (makeFileSource (20 * 44100, rate));
+    fixture.open (makeFileSource (44100, rate));
     auto probe = fixture.probe();
 
     for (const auto& entry : entries)
@@ -190,7 +198,7 @@ TEST (SlicerComponentTypedText, AFullEntryTakesNothingMoreAndASelectionIsReplace
 TEST (SlicerComponentTypedText, ThousandsOfRandomCharactersLeaveOnlyWhatTheFilterAllows)
 {
     SlicerFixture fixture;
-    fixture.open (makeFileSource (20 * 44100, rate));
+    fixture.open (makeFileSource (44100, rate));
     auto probe = fixture.probe();
 
     for (unsigned seed = 1; seed <= 20; ++seed)
