@@ -22,6 +22,8 @@ namespace MidiFuzzScript
         burst,         // count / 4, seed: hundreds of messages in one block
         tick,          // the window's timer, with no audio block before it
         holdNearLimit, // one byte: the clock moves 1999, 2000 or 2001 ms
+        keyDown,       // key code byte: the key goes down (again, if it is down: auto-repeat)
+        keyUp,         // key code byte: the key comes up
         numOps
     };
 
@@ -31,6 +33,15 @@ namespace MidiFuzzScript
     inline int numberFrom (std::uint8_t b)
     {
         return (b & 0x80) != 0 ? interestingNumbers[(b & 0x7F) % (sizeof (interestingNumbers) / sizeof (int))] : (b & 0x7F);
+    }
+
+    /** Key code bytes with the top bit set pick one of these: the starting bindings' letters in
+        both cases, keys with codes of their own, and a code beyond any character. */
+    inline constexpr int interestingKeys[] = { 'r', 'R', 's', 'S', 'c', 'u', 'x', ' ', 0x1000'0041 };
+
+    inline int keyFrom (std::uint8_t b)
+    {
+        return (b & 0x80) != 0 ? interestingKeys[(b & 0x7F) % (sizeof (interestingKeys) / sizeof (int))] : (b & 0x7F);
     }
 
     /** Channel byte to the status byte's low nibble: mostly channel 1. */

@@ -4,6 +4,7 @@
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "tests/fixtures/KestovanAudioProcessorEditorTestProbe.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -37,16 +38,26 @@ namespace
     };
 
     /** The bindings every input starts from: notes and controllers on channel 1 (and one on 2),
-        STOP's note next to CLEAR's, BACK 5 on a controller of STOP's number. */
+        STOP's note next to CLEAR's, BACK 5 on a controller of STOP's number; letter keys for
+        REC/PLAY, UNDO, STOP and CLEAR. */
     std::array<ButtonMapping, numTransportButtons> startingBindings()
     {
-        return { { { 36, 1, false, 0, 0 },
-                   { 37, 1, false, 0, 0 },
+        return { { { 36, 1, false, 0, 'R' },
+                   { 37, 1, false, 0, 'U' },
                    { 38, 1, true, 1, 0 },
-                   { 60, 1, false, 0, 0 },
+                   { 60, 1, false, 0, 'S' },
                    { 60, 1, true, 1, 0 },
                    { 62, 2, false, -1, 0 },
-                   { 61, 1, false, 0, 0 } } };
+                   { 61, 1, false, 0, 'C' } } };
+    }
+
+    /** A letter key answers in either case: bindings and held keys keep its capital. */
+    int foldedKey (int code)
+    {
+        if (code > 0 && code < 0x10000 && juce::CharacterFunctions::isLetter ((juce::juce_wchar) code))
+            return (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code);
+
+        return code;
     }
 
     bool matches (const ButtonMapping& b, const Event& e)
@@ -54,9 +65,10 @@ namespace
         return b.note >= 0 && e.number == b.note && e.channel == b.channel && (b.matchMode < 0 || e.isCC == (b.matchMode == 1));
     }
 
-    /** What the window must make of the MIDI it is handed: which learn is armed, every button's
-        binding, STOP's press and the events waiting in the queue, with the action each event
-        fires. Kept apart from the window's own code, from the rules the player is promised. */
+    /** What the window must make of the MIDI and keys it is handed: which learn is armed, every
+        button's binding and pad's key, STOP's press, the events waiting in the queue and the keys
+        held, with the action each event fires. Kept apart from the window's own code, from the
+        rules the player is promised. */
     struct Model
     {
         enum Action
@@ -66,11 +78,104 @@ namespace
             clearTheLoop = 101
         };
 
+        struct HeldKey
+        {
+            int code;
+            juce::uint32 since;
+        };
+
         std::array<ButtonMapping, numTransportButtons> bindings = startingBindings();
+        std::array<int, PadBank::numPads> padKeys {};
         int padArmed = -1, buttonArmed = -1;
         bool stopHeld = false;
         juce::uint32 stopPressedAt = 0;
         std::deque<Event> queue;
+        std::vector<HeldKey> heldKeys;
+        std::vector<int> keysDown; // what the operating system says is down, folded
+
+        bool isHeld (int code) const
+        {
+            for (const auto& held : heldKeys)
+                if (held.code == code)
+                    return true;
+
+            return false;
+        }
+
+        bool isDown (int code) const { return std::find (keysDown.begin(), keysDown.end(), code) != keysDown.end(); }
+
+        void hold (int code, juce::uint32 now)
+        {
+            if (! isHeld (code))
+                heldKeys.push_back ({ code, now });
+        }
+
+        /** A key press: its actions in order, pads first (they do nothing to the loop). */
+        void pressKey (int rawCode, juce::uint32 now, std::vector<int>& actions)
+        {
+            const int code = foldedKey (rawCode);
+
+            if (code == 0)
+                return;
+
+            if (padArmed >= 0 || buttonArmed >= 0)
+            {
+                if (padArmed >= 0)
+                    padKeys[(size_t) padArmed] = code;
+                else
+                    bindings[(size_t) buttonArmed].keyCode = code;
+
+                padArmed = buttonArmed = -1;
+                hold (code, now);
+                return;
+            }
+
+            if (isHeld (code))
+                return;
+
+            bool matched = false;
+
+            for (auto padKey : padKeys)
+                matched = matched || foldedKey (padKey) == code;
+
+            for (int i = 0; i < numTransportButtons; ++i)
+            {
+                if (foldedKey (bindings[(size_t) i].keyCode) != code)
+                    continue;
+
+                matched = true;
+
+                if (i != stopIndex)
+                    actions.push_back (i == clearIndex ? (int) clearTheLoop : i);
+            }
+
+            if (matched)
+                hold (code, now);
+        }
+
+        /** Held keys the operating system no longer reports down are let go, last first; STOP's
+            key runs its hold rule. Returns how many were let go. */
+        int releaseKeys (juce::uint32 now, std::vector<int>& actions)
+        {
+            int released = 0;
+            const int stopKey = foldedKey (bindings[(size_t) stopIndex].keyCode);
+
+            for (int i = (int) heldKeys.size(); --i >= 0;)
+            {
+                const auto held = heldKeys[(size_t) i];
+
+                if (isDown (held.code))
+                    continue;
+
+                heldKeys.erase (heldKeys.begin() + i);
+                ++released;
+
+                if (held.code != 0 && held.code == stopKey)
+                    actions.push_back (now - held.since >= 2000 ? (int) clearTheLoop : (int) stopTheLoop);
+            }
+
+            return released;
+        }
 
         void queued (const Event& e)
         {
@@ -89,6 +194,7 @@ namespace
 
             if (e.on && buttonArmed >= 0)
             {
+                // The key stays: MIDI learning replaces the MIDI part of a binding only.
                 auto& b = bindings[(size_t) buttonArmed];
                 b.note = e.number;
                 b.channel = e.channel;
@@ -135,8 +241,16 @@ namespace
         exit(), after the framework's statics are gone), on a clock the script moves. */
     struct Rig
     {
+        /** The standalone program's processor: its window takes computer keys. */
+        struct Standalone
+        {
+            Standalone() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone); }
+        };
+
         Rig()
         {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            check (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone, "a standalone processor");
             processor.prepareToPlay (sampleRate, blockSize);
 
             LoopEngine::Clock engineClock;
@@ -150,6 +264,7 @@ namespace
             check (editor != nullptr, "the processor makes our window");
             editor->setClock ([this] { return nowMs; });
             probe = std::make_unique<KestovanAudioProcessorEditorTestProbe> (*editor);
+            probe->setKeysDown ([this] (int code) { return model.isDown (code); });
 
             for (auto* child : editor->getChildren())
                 if (auto* button = dynamic_cast<MidiLearnButton*> (child))
@@ -183,7 +298,13 @@ namespace
             editor->setTransportBindings (b[0], b[1], b[2], b[3], b[4], b[5], b[6]);
 
             for (int pad = 0; pad < PadBank::numPads; ++pad)
+            {
                 processor.setPadMidiCode (pad, -1);
+                processor.setPadKeyCode (pad, 0);
+            }
+
+            // Forgets the held keys, as losing the focus does.
+            editor->focusLost (juce::Component::focusChangedDirectly);
 
             editor->pressClear();
             process (juce::MidiBuffer(), 0.0f);
@@ -243,6 +364,8 @@ namespace
                     actions.push_back (action);
             }
 
+            const int released = model.heldKeys.empty() ? 0 : model.releaseKeys (nowMs, actions);
+
             editor->setStatus ({});
             editor->timerCallback();
 
@@ -254,19 +377,60 @@ namespace
             if (model.queue.empty())
                 check (! processor.popLearnEvent (extra), "the learn queue holds no more than its room");
 
-            checkClears (actions, resetPendingBefore, handled == 1);
+            checkClears (actions, resetPendingBefore, handled + released == 1);
+        }
+
+        /** A key going down or up, as the window hears it: the press itself, then the change of
+            the keyboard's state. */
+        void key (int rawCode, bool down)
+        {
+            const bool resetPendingBefore = isResetPending();
+            const int code = foldedKey (rawCode);
+            std::vector<int> actions;
+            auto& keysDown = model.keysDown;
+
+            if (down)
+            {
+                if (! model.isDown (code))
+                    keysDown.push_back (code);
+
+                model.pressKey (rawCode, nowMs, actions);
+            }
+            else
+            {
+                keysDown.erase (std::remove (keysDown.begin(), keysDown.end(), code), keysDown.end());
+            }
+
+            const auto pressActions = actions.size();
+            const int released = model.releaseKeys (nowMs, actions);
+
+            editor->setStatus ({});
+
+            if (down)
+                editor->keyPressed (juce::KeyPress (rawCode));
+
+            editor->keyStateChanged (down);
+
+            checkLearnAndBindings();
+            checkClears (actions, resetPendingBefore, (pressActions == 1 && released == 0) || (pressActions == 0 && released == 1));
         }
 
         void checkLearnAndBindings() const
         {
             check (probe->padLearnIndex() == model.padArmed, "the pad armed for learning");
             check (probe->learnTarget() == (model.buttonArmed >= 0 ? buttons[(size_t) model.buttonArmed] : nullptr), "the button armed for learning");
+            check (probe->heldKeyCount() == (int) model.heldKeys.size(), "the held keys");
+
+            for (int pad = 0; pad < PadBank::numPads; ++pad)
+                check (processor.getPadKeyCode (pad) == model.padKeys[(size_t) pad], "every pad's key");
 
             for (int i = 0; i < numTransportButtons; ++i)
             {
                 const auto& shown = buttons[(size_t) i]->binding;
                 const auto& expected = model.bindings[(size_t) i];
-                check (shown.note == expected.note && shown.channel == expected.channel && shown.matchMode == expected.matchMode, "every button's binding");
+                check (shown.note == expected.note && shown.channel == expected.channel && shown.matchMode == expected.matchMode
+                           && shown.keyCode == expected.keyCode,
+                       "every button's binding");
             }
         }
 
@@ -426,6 +590,10 @@ namespace
                     case MidiFuzzScript::holdNearLimit:
                         advance (1999 + (juce::uint32) (script.next() % 3));
                         break;
+                    case MidiFuzzScript::keyDown:
+                    case MidiFuzzScript::keyUp:
+                        key (MidiFuzzScript::keyFrom (script.next()), op == MidiFuzzScript::keyDown);
+                        break;
                     default:
                         break;
                 }
@@ -441,6 +609,7 @@ namespace
 
         static constexpr const char* captions[] = { "REC/PLAY", "UNDO", "REDO", "STOP", "BACK 5", "BRING IT BACK!", "CLEAR" };
 
+        Standalone standalone;
         KestovanAudioProcessor processor;
         std::unique_ptr<KestovanAudioProcessorEditor> editor;
         std::unique_ptr<KestovanAudioProcessorEditorTestProbe> probe;
@@ -460,11 +629,12 @@ namespace
     }
 }
 
-/** Any bytes are a script of MIDI messages through the processor's audio blocks, with the window
-    attached and its timer ticking, learn armed and cancelled and the clock moved in between. The
-    window crashes on none of it, its learn queue never holds more than its room, and it learns,
-    dispatches and times STOP as the model says: the loop is cleared by a CLEAR, or by a STOP
-    whose on- and off-event lie two seconds or more apart, and by nothing else. */
+/** Any bytes are a script of MIDI messages through the processor's audio blocks and computer keys
+    going down and up, with the window attached and its timer ticking, learn armed and cancelled
+    and the clock moved in between. The window crashes on none of it, its learn queue never holds
+    more than its room, it keeps no more held keys than the model, and it learns, dispatches and
+    times STOP as the model says: the loop is cleared by a CLEAR, or by a STOP whose on- and
+    off-event (or key press and release) lie two seconds or more apart, and by nothing else. */
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     auto& r = rig();

@@ -29,7 +29,7 @@ namespace
 
 /** Writes a small seed corpus for the MIDI fuzzer into the folder named by its argument: STOP held
     just under, at and just over two seconds, a pedal on a controller, learning STOP and a pad, a
-    burst larger than the queue, and CLEAR. */
+    burst larger than the queue, CLEAR, and STOP's key. */
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -72,6 +72,15 @@ int main (int argc, char** argv)
         w.step (noteOn, { stop, 0, 90 }).step (burst, { 255, 7 }).wait (2100).step (burst, { 100, 9 });
         w.step (tick).step (tick).step (noteOff, { stop, 0, 0 }).step (noteOn, { clear, 0, 64 });
         ok = writeSeed (folder, "burst", w) && ok;
+    }
+
+    {
+        // STOP's key held past two seconds with its auto-repeat, then learned anew from another key.
+        // Key bytes with the top bit set: 0x82 is 's', 0x83 'S', 0x86 'x'.
+        auto w = recordedLoop();
+        w.step (keyDown, { 0x82 }).wait (1000).step (keyDown, { 0x82 }).wait (1000).step (keyUp, { 0x83 });
+        w.step (armButton, { 3 }).step (keyDown, { 0x86 }).step (tick).wait (2500).step (keyUp, { 0x86 });
+        ok = writeSeed (folder, "stop-keys", w) && ok;
     }
 
     return ok ? 0 : 1;
