@@ -86,6 +86,14 @@ SlicerComponent::~SlicerComponent()
 }
 
 //==============================================================================================
+void SlicerComponent::takeKeyboardFocus()
+{
+    // Only a panel on the screen can hold the focus; one that is not (off screen, in the tests)
+    // has none to take.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 void SlicerComponent::styleLabel (juce::Label& label, float height, bool bold)
 {
     label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
@@ -155,9 +163,9 @@ void SlicerComponent::setUpTempoEntry (juce::TextEditor& entry, int maxLength, c
     entry.onTextChange = [this] { applyTempoEntries(); };
     entry.onReturnKey = [this] {
         applyTempoEntries();
-        grabKeyboardFocus();
+        takeKeyboardFocus();
     };
-    entry.onEscapeKey = [this] { grabKeyboardFocus(); };
+    entry.onEscapeKey = [this] { takeKeyboardFocus(); };
 }
 
 void SlicerComponent::setUpSwitches()

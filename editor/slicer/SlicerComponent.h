@@ -41,6 +41,9 @@ public:
         entries and switches follow them without notifications, then the lock and the info line. */
     void refreshFromSettings();
 
+    /** The keyboard focus, for a panel on the screen. */
+    void takeKeyboardFocus();
+
     /** Writes the selection as a pad slice file and loads it into pad 0 .. 7; true when the file
         is on disk and the pad is loading it. Any failure is shown in the info line. */
     bool sendToPad (int pad);

@@ -133,7 +133,7 @@ bool KestovanAudioProcessorEditor::openSlicer (std::shared_ptr<SliceSource> sour
     };
 
     resized();
-    slicerComponent->grabKeyboardFocus();
+    slicerComponent->takeKeyboardFocus();
     setStatus ("SLICE");
     return true;
 }
@@ -165,7 +165,7 @@ void KestovanAudioProcessorEditor::slicerClosed (bool loopWasSet)
         setStatus ("IDLE");
     }
 
-    if (getWantsKeyboardFocus())
+    if (getWantsKeyboardFocus() && isShowing())
         grabKeyboardFocus();
 }
 
@@ -198,7 +198,9 @@ void KestovanAudioProcessorEditor::showPadPickOverlay()
     addAndMakeVisible (*padPickOverlay);
     layOutSlicer();
     padPickOverlay->toFront (true);
-    padPickOverlay->grabKeyboardFocus();
+
+    if (padPickOverlay->isShowing())
+        padPickOverlay->grabKeyboardFocus();
 
     if (padStrip != nullptr)
         padStrip->setPickMode (true);
@@ -223,5 +225,5 @@ void KestovanAudioProcessorEditor::padPicked (int pad)
 
     const bool sent = pad >= 0 && slicerComponent->sendToPad (pad);
     setStatus (sent ? "PAD " + juce::String (pad + 1) : juce::String ("SLICE"));
-    slicerComponent->grabKeyboardFocus();
+    slicerComponent->takeKeyboardFocus();
 }
