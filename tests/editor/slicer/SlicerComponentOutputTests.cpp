@@ -85,8 +85,9 @@ TEST_F (SlicerOutput, SetAsLoopInstallsTheSeamTreatedSelectionAndPlaysOnlyWhenTh
             ->renderLoop (0, fourSeconds, probe.seamMode(), engine().getFadeLength(), expected);
         EXPECT_EQ (probe.seamMode(), 0) << "the whole current loop blends what follows END into its start";
 
-        probe.setLoop().triggerClick();
-        EditorHarness::deliverPostedMessages();
+        // Return, as SET AS LOOP does, but at once: the processor's timer, which a run of the
+        // message loop may fire, lets go of a closed source and withdraws the close request.
+        fixture.slicer().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 
         const auto status = engine().status();
         EXPECT_EQ (closes, std::vector<bool> { true }) << previewing;
