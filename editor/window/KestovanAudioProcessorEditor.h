@@ -252,8 +252,7 @@ private:
 
     // The last dialog of each kind; a chooser replaced or destroyed never calls back.
     std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
-    // Set by tests alone: where a dialog would open, the test gets it, and the slicer or the pad
-    // pick counts as open.
+    // Set by tests alone: where a dialog would open, the test gets it.
     std::function<void (const FileDialog&, FileChosen)> dialogOpenerForTests;
 
     //==============================================================================================
