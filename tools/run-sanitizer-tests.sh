@@ -19,7 +19,7 @@ build_tests() {
 
 # The suites whose tests run a second thread: a real audio thread against the message thread,
 # the pad bank's loader pool, the handover slot's two sides.
-threaded_suites='ComputerKeys|EditorHostileFiles|HandoverSlot|PadBank|PadBankLoading|PadVoices|KestovanAudioProcessorPads|KestovanAudioProcessorRealtime|RealtimeProbe|PluginState|LoopEngineOperations|SlicePreviewPlayer|PadStrip|PadStripPad'
+threaded_suites='ComputerKeys|EditorHostileFiles|EditorSlicer|EditorSlicerLifetime|SlicerOutput|HandoverSlot|PadBank|PadBankLoading|PadVoices|KestovanAudioProcessorPads|KestovanAudioProcessorRealtime|RealtimeProbe|PluginState|LoopEngineOperations|SlicePreviewPlayer|PadStrip|PadStripPad'
 
 # GCC leaves float-cast-overflow out of "undefined"; sample rates and lengths read from file
 # headers go through floating point on their way to integers.

@@ -118,10 +118,15 @@ void PadStrip::setUpSwitches()
 }
 
 //==============================================================================================
+juce::Rectangle<int> PadStrip::getPadBounds (int pad) noexcept
+{
+    return { padLeft + padPitch * pad, padTop, padWidth, padHeight };
+}
+
 void PadStrip::resized()
 {
     for (int i = 0; i < PadBank::numPads; ++i)
-        padComponents[i]->setBounds (padLeft + padPitch * i, padTop, padWidth, padHeight);
+        padComponents[i]->setBounds (getPadBounds (i));
 
     padLevelKnob.setBounds (634, 22, 64, 64);
     padLevelLabel.setBounds (620, 88, 92, 16);

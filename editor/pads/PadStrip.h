@@ -48,6 +48,10 @@ public:
     void showPadMenu (int pad);
     void chooseFileForPad (int pad);
 
+    /** Where pad 0 .. 7 sits in the strip: 70 × 90, one every 76 px from x = 12. Whatever points
+        at the pads from outside the strip takes their places from here. */
+    static juce::Rectangle<int> getPadBounds (int pad) noexcept;
+
     /** The pad under a point in the strip's coordinates; -1 between and around the pads. */
     int getPadAt (int x, int y) const;
 

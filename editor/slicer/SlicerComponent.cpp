@@ -86,6 +86,14 @@ SlicerComponent::~SlicerComponent()
 }
 
 //==============================================================================================
+void SlicerComponent::takeKeyboardFocus()
+{
+    // Only a panel on the screen can hold the focus; one that is not (off screen, in the tests)
+    // has none to take.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 void SlicerComponent::styleLabel (juce::Label& label, float height, bool bold)
 {
     label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
@@ -155,9 +163,9 @@ void SlicerComponent::setUpTempoEntry (juce::TextEditor& entry, int maxLength, c
     entry.onTextChange = [this] { applyTempoEntries(); };
     entry.onReturnKey = [this] {
         applyTempoEntries();
-        grabKeyboardFocus();
+        takeKeyboardFocus();
     };
-    entry.onEscapeKey = [this] { grabKeyboardFocus(); };
+    entry.onEscapeKey = [this] { takeKeyboardFocus(); };
 }
 
 void SlicerComponent::setUpSwitches()
@@ -359,54 +367,4 @@ void SlicerComponent::followPreviewState()
 
     if (playing != previewShownPlaying)
         showPreviewState (playing);
-}
-
-//==============================================================================================
-void SlicerComponent::finish (bool set)
-{
-    auto& preview = processor.getSlicePreview();
-    const bool wasPreviewing = preview.previewPlaying.load();
-
-    if (set)
-    {
-        const int length = selectionEnd - selectionStart;
-
-        // SET AS LOOP is disabled then; only the Return key gets here with such a length.
-        if (length < minLoopSamples || length > maxLoopSamples)
-            return;
-
-        // A loop that was not installed keeps the panel open, with the reason in the info line.
-        if (! installSelectionAsLoop (wasPreviewing))
-            return;
-    }
-
-    preview.previewPlaying.exchange (false);
-    preview.closeRequested.exchange (true);
-
-    if (onClose != nullptr)
-        onClose (set);
-}
-
-bool SlicerComponent::installSelectionAsLoop (bool)
-{
-    return false;
-}
-
-bool SlicerComponent::checkPadLength()
-{
-    const int length = selectionEnd - selectionStart;
-    const double sr = source->sampleRate;
-    juce::String problem;
-
-    if (length < (int) (sr * 0.005))
-        problem = "Selection too short for a pad (under 5 ms).";
-    else if (length > (int) (sr * 60.0))
-        problem = "Too long for a pad: one-hits can be up to 60 s.";
-
-    if (problem.isEmpty())
-        return true;
-
-    infoLabel.setText (problem, juce::dontSendNotification);
-    infoLabel.setColour (juce::Label::textColourId, FaceplatePalette::errorText);
-    return false;
 }

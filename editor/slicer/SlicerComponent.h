@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/plugin/KestovanAudioProcessor.h"
+#include "engine/slicer/PadSliceFile.h"
 #include "engine/slicer/SliceSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,6 +41,13 @@ public:
         entries and switches follow them without notifications, then the lock and the info line. */
     void refreshFromSettings();
 
+    /** The keyboard focus, for a panel on the screen. */
+    void takeKeyboardFocus();
+
+    /** Writes the selection as a pad slice file and loads it into pad 0 .. 7; true when the file
+        is on disk and the pad is loading it. Any failure is shown in the info line. */
+    bool sendToPad (int pad);
+
     //==============================================================================================
     /** Called when the panel has finished: true after a loop was set, false without one. */
     std::function<void (bool)> onClose;
@@ -70,7 +78,10 @@ private:
     void finish (bool set);
     /** Cuts the selection into a loop and installs it in the engine; false when it was not. */
     bool installSelectionAsLoop (bool wasPreviewing);
+    bool canInstall (const juce::AudioBuffer<float>& loop, int length) const;
     bool checkPadLength();
+    void showOutcome (const juce::String& text);
+    void showOutcome (const juce::String& text, juce::Colour colour);
 
     // ---- selection, tempo lock, snapping and the info line ------------------------------------
     SliceSource::SeamMode seamModeOfSelection() const noexcept;
@@ -125,6 +136,15 @@ private:
     // What PREVIEW and the play-head last showed, so that the timer catches a preview that the
     // audio side or the output step stopped, and wipes the play-head once more when it stops.
     bool previewShownPlaying = false;
+    // Set once the panel has reported its end: a second Return, Escape after Return or a key
+    // repeat queued behind the install would otherwise install again after the player let go.
+    bool finished = false;
+
+    // For tests: run where the loop's buffer is about to be built and where a pad slice is about
+    // to be saved, so that a test can throw std::bad_alloc there (an over-committing system never
+    // refuses these buffers for real) or reach the slice file's own stages.
+    std::function<void()> loopAboutToBeBuilt;
+    std::function<void (PadSliceFile&)> padSliceAboutToBeSaved;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlicerComponent)
 };

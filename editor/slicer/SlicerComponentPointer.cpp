@@ -50,7 +50,7 @@ void SlicerComponent::mouseMove (const juce::MouseEvent& e)
 
 void SlicerComponent::mouseDown (const juce::MouseEvent& e)
 {
-    grabKeyboardFocus();
+    takeKeyboardFocus();
     dragMode = noDrag;
     const auto point = e.getPosition();
 

@@ -1,6 +1,7 @@
 #include "editor/window/KestovanAudioProcessorEditor.h"
 
 #include "editor/window/EditorPictures.h"
+#include "editor/window/PadPickOverlay.h"
 #include "editor/faceplate/FaceplateLayout.h"
 
 #include <cmath>
@@ -130,6 +131,7 @@ void KestovanAudioProcessorEditor::setUpButtons()
     addAndMakeVisible (loadLoopButton);
     loadLoopButton.onClick = [this] { loadLoopClicked(); };
     addAndMakeVisible (sliceButton);
+    sliceButton.onClick = [this] { sliceClicked(); };
     sliceButton.setTooltip ("Pick the exact loop out of a sound file, or trim the current loop, so it sits on the beat");
 
     for (auto* button : { &saveLoopButton, &loadLoopButton, &sliceButton })
@@ -186,6 +188,10 @@ KestovanAudioProcessorEditor::~KestovanAudioProcessorEditor()
     // A newer window may already have taken this one's place as the listener; it stays.
     audioProcessor.removeStateListener (this);
 
+    // The slicer's own end stops its preview and lets the preview player go of the source.
+    padPickOverlay.reset();
+    slicerComponent.reset();
+
     // The strip's knob holds the editor's look-and-feel too.
     padStrip.reset();
 
@@ -220,6 +226,8 @@ void KestovanAudioProcessorEditor::resized()
 
     if (padStrip != nullptr)
         padStrip->setBounds (Layout::padStrip);
+
+    layOutSlicer();
 }
 
 void KestovanAudioProcessorEditor::parentHierarchyChanged()
@@ -323,6 +331,9 @@ void KestovanAudioProcessorEditor::refreshFromState()
     brightnessKnob.setValue (juce::jlimit (0.0, 1.0, knobValueFor (audioProcessor.getBrightness(), brightnessKnob.getValue())),
                              juce::dontSendNotification);
     applyDisplayBrightness();
+
+    if (slicerComponent != nullptr)
+        slicerComponent->refreshFromSettings();
 }
 
 //==============================================================================================

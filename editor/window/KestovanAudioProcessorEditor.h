@@ -5,6 +5,7 @@
 #include "editor/controls/StretchyLabel.h"
 #include "editor/files/FileDialog.h"
 #include "editor/pads/PadStrip.h"
+#include "editor/slicer/SlicerComponent.h"
 #include "editor/window/FaceplateFrame.h"
 #include "engine/plugin/ButtonMapping.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
@@ -82,6 +83,25 @@ public:
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================================
+    // The slicer over the faceplate, and the pick of the pad a slice goes to.
+
+    /** SLICE: the slicer on the file the loop came from, on the current loop, or on a file the
+        player chooses when there is no loop. */
+    void sliceClicked();
+
+    /** Opens the slicer on the source unless one is open already; false when it did not open. */
+    bool openSlicer (std::shared_ptr<SliceSource> source, const juce::String& message, bool fromFile);
+
+    /** Runs once the slicer has finished, with whether it set a new loop. */
+    void slicerClosed (bool loopWasSet);
+
+    /** The slicer's SEND TO PAD: dims the faceplate and lets the player pick a pad. */
+    void showPadPickOverlay();
+
+    /** Ends a pad pick: pad 0 .. 7 receives the slice, -1 cancels. */
+    void padPicked (int pad);
 
     //==============================================================================================
     // Learning MIDI and keys for the buttons and pads, and playing the looper from them.
@@ -163,9 +183,6 @@ private:
     void openCommandLineFile (const juce::StringArray& arguments);
     /** While either is open, a file must not replace the loop under it. */
     bool isSlicerOrPadPickOpen() const;
-    void offerSlicer (const juce::File& file, std::shared_ptr<SliceSource> source, const juce::String& message);
-    /** The status word of a file's result, with the reason for a refusal where there is one. */
-    void showFileResult (const juce::String& word, const juce::String& reason = {});
 
     // Learn, MIDI dispatch and keys.
     friend struct KestovanAudioProcessorEditorTestProbe;
@@ -213,8 +230,6 @@ private:
     MidiLearnButton* learnTarget = nullptr;
     int padLearnIndex = -1;
     bool keyboardFocusTaken = false;
-    // Stands in for the slicer window until there is one; only tests set it.
-    bool slicerOpenForTests = false;
     // The operating system's key state; tests replace it to hold and release keys.
     std::function<bool (int)> isKeyDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
 
@@ -245,10 +260,23 @@ private:
 
     // The last dialog of each kind; a chooser replaced or destroyed never calls back.
     std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
-    // Set by tests alone: where a dialog would open, the test gets it, and the slicer or the pad
-    // pick counts as open.
+    // Set by tests alone: where a dialog would open, the test gets it.
     std::function<void (const FileDialog&, FileChosen)> dialogOpenerForTests;
-    bool slicerOrPadPickOpenForTests = false;
+
+    //==============================================================================================
+    // The slicer and the pad pick (KestovanAudioProcessorEditorSlicer.cpp).
+    bool reopenLinkedFile (const LoopEngine::Status& engine);
+    std::shared_ptr<SliceSource> copyCurrentLoop();
+    void sliceFileChosen (const juce::File& file);
+    void layOutSlicer();
+
+    std::unique_ptr<SlicerComponent> slicerComponent;
+    bool slicerSourceIsFile = false;
+    std::unique_ptr<PadPickOverlay> padPickOverlay;
+    std::unique_ptr<juce::FileChooser> sliceChooser;
+    // For tests: runs where the current loop is about to be copied for the slicer, so that a test
+    // can throw std::bad_alloc there.
+    std::function<void()> loopAboutToBeCopiedForTests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestovanAudioProcessorEditor)
 };

@@ -38,7 +38,7 @@ void KestovanAudioProcessorEditor::saveLoopClicked()
 {
     if (! hasLoopToSave())
     {
-        showFileResult ("NO LOOP");
+        setStatus ("NO LOOP");
         return;
     }
 
@@ -53,11 +53,11 @@ void KestovanAudioProcessorEditor::saveChosen (const juce::File& file)
     // The loop may have been cleared while the dialog was open, by MIDI, a key or the window.
     if (! hasLoopToSave())
     {
-        showFileResult ("NO LOOP");
+        setStatus ("NO LOOP");
         return;
     }
 
-    showFileResult (LoopFiles::saveLoopFile (audioProcessor.getEngine(), file) ? "SAVED" : "SAVE FAIL");
+    setStatus (LoopFiles::saveLoopFile (audioProcessor.getEngine(), file) ? "SAVED" : "SAVE FAIL");
 }
 
 bool KestovanAudioProcessorEditor::hasLoopToSave() const
@@ -103,7 +103,7 @@ void KestovanAudioProcessorEditor::loadFile (const juce::File& file)
 
     if (isSlicerOrPadPickOpen())
     {
-        showFileResult ("LOAD FAIL");
+        setStatus ("LOAD FAIL");
         return;
     }
 
@@ -112,7 +112,7 @@ void KestovanAudioProcessorEditor::loadFile (const juce::File& file)
     if (loaded)
         audioProcessor.setSliceSource ({}, audioProcessor.getSliceSourceVersion());
 
-    showFileResult (loaded ? "LOADED" : "LOAD FAIL");
+    setStatus (loaded ? "LOADED" : "LOAD FAIL");
 }
 
 void KestovanAudioProcessorEditor::importAudioFile (const juce::File& file)
@@ -121,7 +121,7 @@ void KestovanAudioProcessorEditor::importAudioFile (const juce::File& file)
     // on another one.
     if (isSlicerOrPadPickOpen())
     {
-        showFileResult ("LOAD FAIL");
+        setStatus ("LOAD FAIL");
         return;
     }
 
@@ -130,7 +130,7 @@ void KestovanAudioProcessorEditor::importAudioFile (const juce::File& file)
     if (LoopFiles::importAudioFile (engine, file))
     {
         audioProcessor.setSliceSource (file.getFullPathName(), engine.status().changeCount);
-        showFileResult ("LOADED");
+        setStatus ("LOADED");
         return;
     }
 
@@ -140,7 +140,7 @@ void KestovanAudioProcessorEditor::importAudioFile (const juce::File& file)
 
     if (status.capacity <= 0)
     {
-        showFileResult ("LOAD FAIL");
+        setStatus ("LOAD FAIL");
         return;
     }
 
@@ -149,7 +149,7 @@ void KestovanAudioProcessorEditor::importAudioFile (const juce::File& file)
 
     if (source == nullptr || ! isLongerThanALoop (*source, status))
     {
-        showFileResult ("LOAD FAIL");
+        setStatus ("LOAD FAIL");
         return;
     }
 
@@ -157,25 +157,14 @@ void KestovanAudioProcessorEditor::importAudioFile (const juce::File& file)
     if (message.isEmpty())
         message = tooLongForALoop;
 
-    offerSlicer (file, std::move (source), message);
-}
-
-void KestovanAudioProcessorEditor::offerSlicer (const juce::File&, std::shared_ptr<SliceSource>, const juce::String& message)
-{
-    // No slicer is hosted in this window to pick a loop out of the file: the file is refused, and
-    // the reason goes with the status word.
-    showFileResult ("LOAD FAIL", message);
-}
-
-void KestovanAudioProcessorEditor::showFileResult (const juce::String& word, const juce::String& reason)
-{
-    statusDisplay.setTooltip (reason);
-    setStatus (word);
+    // The link follows the file only once the slicer works on it.
+    if (openSlicer (std::move (source), message, true))
+        audioProcessor.setSliceSource (file.getFullPathName(), 0);
 }
 
 bool KestovanAudioProcessorEditor::isSlicerOrPadPickOpen() const
 {
-    return slicerOrPadPickOpenForTests;
+    return slicerComponent != nullptr || padPickOverlay != nullptr;
 }
 
 //==============================================================================================

@@ -74,7 +74,7 @@ void KestovanAudioProcessorEditor::highlightLearnPad (int pad)
 
 bool KestovanAudioProcessorEditor::isSlicerOpen() const
 {
-    return slicerOpenForTests;
+    return slicerComponent != nullptr;
 }
 
 void KestovanAudioProcessorEditor::slicerOpened()

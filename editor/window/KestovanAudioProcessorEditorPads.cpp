@@ -8,5 +8,6 @@ void KestovanAudioProcessorEditor::setUpPadStrip()
     addAndMakeVisible (*padStrip);
     padStrip->onStatusText = [this] (const juce::String& word) { setStatus (word); };
     padStrip->onPadLearnRequest = [this] (int pad) { armPadLearn (pad); };
+    padStrip->onPadPicked = [this] (int pad) { padPicked (pad); };
     padStrip->setBounds (FaceplateLayout::padStrip);
 }

@@ -12,10 +12,6 @@ namespace
     constexpr int firstLineHeight = 30;
     constexpr int secondLineHeight = 20;
 
-    // The pads below: 70 px wide, one every 76 px from x = 12, so their centres stand at 47 + 76 i.
-    constexpr int numPads = 8;
-    constexpr int firstPadCentre = 12 + 70 / 2;
-    constexpr int padPitch = 76;
     constexpr float arrowHalfWidth = 8.0f;
     constexpr float arrowTopAboveBottom = 12.0f;
     constexpr float arrowTipAboveBottom = 3.0f;
@@ -64,9 +60,10 @@ void KestovanAudioProcessorEditor::PadPickOverlay::drawArrows (juce::Graphics& g
     const auto bottom = (float) getHeight();
     g.setColour (FaceplatePalette::accent);
 
-    for (int i = 0; i < numPads; ++i)
+    // Each arrow stands over the centre of its pad in the strip below.
+    for (int i = 0; i < PadBank::numPads; ++i)
     {
-        const auto x = (float) (firstPadCentre + padPitch * i);
+        const auto x = (float) PadStrip::getPadBounds (i).getCentreX();
         juce::Path arrow;
         arrow.addTriangle (x - arrowHalfWidth, bottom - arrowTopAboveBottom,
                            x + arrowHalfWidth, bottom - arrowTopAboveBottom,

@@ -76,6 +76,9 @@ public:
     /** The CLEAR light: lit by a clear until the next press puts it out. */
     bool isClearedLedLit() const noexcept { return clearedLed; }
 
+    /** A loop set from elsewhere (the slicer) puts the CLEAR light out, as a press does. */
+    void loopReplaced() noexcept { clearedLed = false; }
+
 private:
     struct StopPress
     {

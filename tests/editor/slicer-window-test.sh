@@ -2,7 +2,8 @@
 # Opens the slicer panel over the editor and a real drum loop in a window of its own on a virtual X
 # server, and plays it with the real pointer and keyboard: drags START and END, clicks and holds a
 # nudge button and counts its repeats, zooms with the wheel, plays the preview with Space, clicks a
-# switch and presses Return (which must not click the switch again), and leaves with Escape.
+# switch and presses Return, which must not click the switch again but sets the selection as the
+# loop and ends the panel, so that an Escape after it changes nothing.
 # Screenshots are kept in the artifact folder.
 #
 # usage: slicer-window-test.sh <slicer window program> <artifact folder>
@@ -122,18 +123,21 @@ sleep 0.3
 shot slicer-stopped
 [ "$(white_in_waveform slicer-stopped)" = 0 ] || fail "a play-head stayed on screen after the preview stopped"
 
-# ---- a switch clicked, then Return: the switch keeps its state ----------------------------------
+# ---- a switch clicked, then Return: the switch keeps its state and the selection is the loop -----
 snap=$(value snap)
 xdotool mousemove --sync $(at 570 342) click 1
 wait_for 5 settled snap $((1 - snap)) || fail "clicking the snap switch did not switch it"
+[ -z "$(value closes)" ] || fail "the panel ended before Return (closes: $(value closes))"
+selected=$(($(value end) - $(value start)))
 xdotool key Return
-sleep 0.5
+wait_for 5 settled closes true || fail "Return did not set the loop (closes: $(value closes))"
 [ "$(value snap)" = $((1 - snap)) ] || fail "Return clicked the snap switch again"
 [ "$(value focused)" = 1 ] || fail "the panel lost the keyboard focus to the switch"
-[ -z "$(value closes)" ] || fail "Return closed the panel"
+[ "$(value samples)" = "$selected" ] || fail "the loop is $(value samples) samples, not the $selected selected"
 shot slicer-after-switch
 
-# ---- Escape leaves without a loop ---------------------------------------------------------------
+# ---- Escape after the end changes nothing: the panel ends once ------------------------------------
 xdotool key Escape
-wait_for 5 settled closes false || fail "Escape did not close the panel (closes: $(value closes))"
+sleep 0.5
+[ "$(value closes)" = true ] || fail "Escape ended the panel a second time (closes: $(value closes))"
 echo "panel at $px,$py over $samples samples: START $(value start), END $(value end), all gestures answered"

@@ -7,6 +7,7 @@
 #include "fixtures/KestovanAudioProcessorEditorTestProbe.h"
 #include "fixtures/LoopEngineFixture.h"
 #include "fixtures/ScopedHome.h"
+#include "fixtures/SlicerComponentTestProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@ namespace
         LoopEngine& engine() { return harness.processor.getEngine(); }
         EngineObservation observe() { return EngineObservation::of (engine()); }
         Link link() { return Link::of (harness.processor); }
-        juce::String reason() { return harness.statusDisplay().getTooltip(); }
 
         /** A take of about a tenth of a second and one overdub, so that the loop has an undo
             history; the loop plays. */
@@ -205,7 +205,7 @@ TEST_F (EditorFiles, AnImportedFileBecomesTheLoopsLinkUntilALoopFileIsLoaded)
     EXPECT_EQ (link().path, "");
 }
 
-TEST_F (EditorFiles, AFileTooLongForALoopIsRefusedWithTheReason)
+TEST_F (EditorFiles, AFileTooLongForALoopOpensTheSlicerOnItWithTheReason)
 {
     recordLoop();
     const auto before = observe();
@@ -218,22 +218,27 @@ TEST_F (EditorFiles, AFileTooLongForALoopIsRefusedWithTheReason)
 
     for (const auto& c : { Case { 90.0, tooLongSentence }, Case { 480.0, "Only the first 5 minutes were loaded." } })
     {
-        harness.editor().importAudioFile (writeAudio ("long.wav", c.seconds, 2000.0));
-        EXPECT_EQ (harness.status(), "LOAD FAIL") << c.seconds;
-        EXPECT_EQ (reason(), c.reason) << c.seconds;
+        const auto file = writeAudio ("long.wav", c.seconds, 2000.0);
+        harness.editor().importAudioFile (file);
+        EXPECT_EQ (harness.status(), "SLICE") << c.seconds;
+        ASSERT_NE (probe.slicer(), nullptr) << c.seconds;
+        EXPECT_EQ (SlicerComponentTestProbe (*probe.slicer()).message().getText(), c.reason) << c.seconds;
         EXPECT_EQ (observe(), before) << c.seconds;
-        EXPECT_EQ (link(), Link {}) << c.seconds;
+        EXPECT_EQ (link(), (Link { file.getFullPathName(), 0 })) << c.seconds;
+        probe.closeSlicer();
+        harness.processor.setSliceSource ({}, 0);
     }
 
     const auto text = folder.getFile ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("no samples here"));
     harness.editor().importAudioFile (text);
     EXPECT_EQ (harness.status(), "LOAD FAIL");
-    EXPECT_EQ (reason(), "") << "a file no reader takes is no loop of any length";
+    EXPECT_EQ (probe.slicer(), nullptr) << "a file no reader takes is no loop of any length";
+    EXPECT_EQ (link(), Link {});
 
     harness.editor().importAudioFile (writeAudio ("short.wav", 1.0));
     EXPECT_EQ (harness.status(), "LOADED");
-    EXPECT_EQ (reason(), "");
+    EXPECT_EQ (probe.slicer(), nullptr);
 }
 
 TEST (EditorFilesUnprepared, WithoutAnAudioDeviceEveryImportFailsAndNoFileIsCalledTooLong)
@@ -299,7 +304,7 @@ TEST_F (EditorFiles, WhileTheSlicerOrThePadPickIsOpenNoFileReplacesTheLoop)
     const auto before = observe();
     const auto linkBefore = link();
 
-    probe.setSlicerOrPadPickOpen (true);
+    ASSERT_TRUE (probe.openSlicerOnLoop (4410));
 
     const std::pair<const char*, std::function<void()>> attempts[] = {
         { "dropped audio", [&] { harness.editor().filesDropped ({ a.getFullPathName() }, 0, 0); } },
@@ -324,7 +329,7 @@ TEST_F (EditorFiles, WhileTheSlicerOrThePadPickIsOpenNoFileReplacesTheLoop)
         EXPECT_EQ (link(), linkBefore) << what;
     }
 
-    probe.setSlicerOrPadPickOpen (false);
+    probe.closeSlicer();
     harness.editor().filesDropped ({ b.getFullPathName() }, 0, 0);
     EXPECT_EQ (harness.status(), "LOADED");
 }

@@ -297,7 +297,7 @@ TEST (ComputerKeys, WhileTheSlicerIsOpenKeysBelongToIt)
     window.bindKey (TransportButton::undo, 'U');
 
     EXPECT_TRUE (window.press ('S'));
-    window.probe->setSlicerOpen (true);
+    ASSERT_TRUE (window.probe->openSlicerOnLoop (4410));
     window.rightClick ("REDO");
 
     for (int code : { (int) 'U', (int) 'Q', juce::KeyPress::escapeKey })

@@ -359,7 +359,7 @@ TEST (MidiDispatch, WhileTheSlicerIsOpenMidiLightsAndLearnsButFiresNothing)
     playLoopWithHistory (harness, 2);
     bind (harness, TransportButton::undo, { 60, 1, false, 0, 0 });
 
-    probe.setSlicerOpen (true);
+    ASSERT_TRUE (probe.openSlicerOnLoop (4410));
     harness.sendMidi ({ noteOn (1, 60) });
     EXPECT_TRUE (ledLit (harness, undoLed));
     EXPECT_EQ (undoSize (harness), 2u);
@@ -369,7 +369,7 @@ TEST (MidiDispatch, WhileTheSlicerIsOpenMidiLightsAndLearnsButFiresNothing)
     EXPECT_EQ (harness.status(), "LEARNED");
     EXPECT_EQ (harness.processor.getBinding (TransportButton::redo).note, 61);
 
-    probe.setSlicerOpen (false);
+    probe.closeSlicer();
     harness.sendMidi ({ noteOn (1, 60) });
     EXPECT_EQ (undoSize (harness), 1u);
 }
@@ -398,13 +398,14 @@ TEST (MidiDispatch, AStopPressWhoseReleaseIsNotSeenIsForgotten)
         switch (lost)
         {
             case Lost::releasedWhileSlicerOpen:
-                probe.setSlicerOpen (true);
+                ASSERT_TRUE (probe.openSlicerOnLoop (4410));
                 harness.sendMidi ({ controller (1, 64, 0) });
-                probe.setSlicerOpen (false);
+                probe.closeSlicer();
                 break;
 
             case Lost::slicerOpened:
-                probe.slicerOpened();
+                ASSERT_TRUE (probe.openSlicerOnLoop (4410));
+                probe.closeSlicer();
                 break;
 
             case Lost::stopLearnedAgain:
@@ -428,12 +429,14 @@ TEST (MidiLearn, OpeningTheSlicerEndsALearn)
     KestovanAudioProcessorEditorTestProbe probe (harness.editor());
 
     rightClick (harness, "UNDO");
-    probe.slicerOpened();
+    ASSERT_TRUE (probe.openSlicerOnLoop (4410));
     EXPECT_FALSE (harness.transportButton ("UNDO").learnArmed);
+    probe.closeSlicer();
 
     harness.editor().armPadLearn (2);
-    probe.slicerOpened();
+    ASSERT_TRUE (probe.openSlicerOnLoop (4410));
     EXPECT_EQ (probe.padLearnIndex(), -1);
+    probe.closeSlicer();
 
     harness.sendMidi ({ noteOn (1, 60) });
     EXPECT_EQ (harness.processor.getBinding (TransportButton::undo).note, -1);

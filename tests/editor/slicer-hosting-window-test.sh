@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# The slicer hosted in the standalone program's real window, on a private JACK server so that the
+# engine is prepared and every loop and pad can be heard:
+#   1. a click train is recorded as a loop, which plays;
+#   2. SLICE opens the slicer over the stopped loop; END is dragged to about half, PREVIEW plays
+#      the selection and SET AS LOOP installs it: the panel closes and the new loop is heard;
+#   3. a 90-second WAV dragged from another program (a real XDND drag) is too long for a loop, so
+#      the slicer opens on it; END is dragged in, SEND TO PAD dims the faceplate and the key 3
+#      sends the slice to pad 3, whose file appears in Documents/Tapewise/Pad Slices;
+#   4. after CANCEL, a click on pad 3 plays the slice: heard at the output.
+# The pad is played by a click: the standalone program takes MIDI only from the framework's MIDI
+# devices, and this machine has no ALSA sequencer while the framework's JACK device carries none.
+# Screenshots of each state are kept in the artifact folder.
+#
+# usage: slicer-hosting-window-test.sh <standalone program> <drag source program> <artifact folder>
+# Exits 77 (skipped) when Xvfb or jackd is not installed.
+set -euo pipefail
+
+program=$(realpath "$1")
+drag_source=$(realpath "$2")
+artifacts=$3
+
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+log_lines=30
+
+for tool in Xvfb jackd; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh installs it)"
+done
+require_tools flock openbox xdotool xprop import convert compare jack_wait jack_lsp jack_connect jack_disconnect \
+  jack_metro jack_rec sox soxi
+[ -x "$program" ] || fail "no standalone program at $program"
+[ -x "$drag_source" ] || fail "no drag source program at $drag_source"
+
+mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-slicer-hosting.XXXXXX")"
+stop_session_on_exit
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
+  show_logs "$log_lines" >&2
+  exit 1
+}
+
+take_jack_turn 150 || fail "another standalone test held the JACK lock for 150 s"
+start_private_jack "tapewise-slicer-hosting-$$" || fail "the JACK server did not start"
+start_virtual_display 15 || fail "Xvfb did not report a display"
+home_with_jack_settings
+start_window_manager 15 || fail "the window manager did not start"
+
+work="$scratch/work"
+mkdir -p "$work"
+sox -n -r 48000 -c 2 -b 16 "$work/Long Take.wav" synth 90 sine 330 vol 0.3 || fail "sox did not write the long file"
+
+# ---- the program ------------------------------------------------------------------------------
+start_standalone "$program"
+find_window() { window=$(find_standalone_window); [ -n "$window" ]; }
+wait_for 30 find_window || fail "the window did not open"
+connected() { jack_lsp -c Tapewise:out_1 2>/dev/null | grep -qx "   system:playback_1"; }
+wait_for 30 connected || fail "the program did not connect to the JACK server"
+
+shot="$scratch/screen.png"
+screenshot() { import -window root "$shot"; }
+keep() { screenshot; cp "$shot" "$artifacts/$1.png"; echo "kept $1.png"; }
+
+# The editor fills the bottom of the window above an equal border.
+editor_origin() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local border=$(((WIDTH - 800) / 2))
+  x0=$((X + border))
+  y0=$((Y + HEIGHT - 924 - border))
+}
+at() { echo $((x0 + $1)) $((y0 + $2)); }
+click_at() { xdotool mousemove --sync $(at "$1" "$2") click 1; }
+differing_pixels() { compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
+crop() { # <x> <y> <w> <h> <file>, in editor coordinates, from the last screenshot
+  convert "$shot" -crop "$3x$4+$((x0 + $1))+$((y0 + $2))" +repage "$5"
+}
+status_crop() { screenshot; crop 256 211 284 90 "$1"; }
+shows_other_word_than() { status_crop "$scratch/now.png"; [ "$(differing_pixels "$scratch/now.png" "$1")" -gt 100 ]; }
+
+# The slicer's panel: its tempo row and info line cover a band of the faceplate that nothing on the
+# faceplate changes (the printed name); its waveform shows the selection.
+panel_crop() { screenshot; crop 40 372 720 60 "$1"; }
+panel_changed_from() { panel_crop "$scratch/panel-now.png"; [ "$(differing_pixels "$scratch/panel-now.png" "$1")" -gt 2000 ]; }
+waveform_crop() { screenshot; crop 36 120 728 196 "$1"; }
+waveform_changed_from() { waveform_crop "$scratch/waveform-now.png"; [ "$(differing_pixels "$scratch/waveform-now.png" "$1")" -gt 2000 ]; }
+
+output_peak() {
+  rm -f "$scratch/out.wav"
+  timeout 30 jack_rec -f "$scratch/out.wav" -d 1 Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 || return 1
+  sox "$scratch/out.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'
+}
+peak_between() { # <low> <high>
+  local peak
+  peak=$(output_peak) || fail "recording the program's output failed"
+  echo "peak of the output: $peak"
+  awk -v p="${peak:-0}" -v lo="$1" -v hi="$2" 'BEGIN { exit !(p >= lo && p <= hi) }'
+}
+
+# Echo Stop lets a stopped loop ring out for a while.
+quiet() { peak_between 0 0.01; }
+
+# A drag with the real pointer in small steps, pressing and releasing where given.
+drag_pointer() { # <from x> <to x> <y>, editor coordinates
+  xdotool mousemove --sync $(at "$1" "$3") mousedown 1
+  local step
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove --sync $(at $(($1 + ($2 - $1) * step / 6)) "$3")
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
+
+editor_origin
+sleep 1
+editor_origin
+keep 0-window-open
+
+# ---- 1. a loop recorded from a click train ------------------------------------------------------
+click_source="tapewise-slicer-hosting-click"
+jack_metro -n "$click_source" -b 240 -D 30 -f 660 -A 0.6 >"$scratch/metro.log" 2>&1 9>&- &
+started+=($!)
+port_exists() { jack_lsp | grep -qx "$1"; }
+wait_for 10 port_exists "$click_source:240_bpm" || fail "the click source did not start"
+for input in Tapewise:in_1 Tapewise:in_2; do
+  jack_connect "$click_source:240_bpm" "$input" || fail "could not connect the click source to $input"
+done
+
+status_crop "$scratch/idle.png"
+click_at 150 632 # REC/PLAY: record
+wait_for 10 shows_other_word_than "$scratch/idle.png" || fail "REC/PLAY did not start a recording"
+keep 1-recording
+sleep 2
+click_at 150 632 # REC/PLAY: play
+sleep 0.5
+for input in Tapewise:in_1 Tapewise:in_2; do
+  jack_disconnect "$click_source:240_bpm" "$input" || fail "could not disconnect the click source"
+done
+peak_between 0.2 1.0 || fail "the recorded loop is not heard"
+keep 1-loop-playing
+
+click_at 664 632 # STOP
+wait_for 20 quiet || fail "the loop still plays after STOP"
+
+# ---- 2. SLICE, a selection, PREVIEW and SET AS LOOP -------------------------------------------
+panel_crop "$scratch/faceplate-under-panel.png"
+click_at 158 291 # SLICE
+wait_for 10 panel_changed_from "$scratch/faceplate-under-panel.png" || fail "SLICE opened no slicer"
+sleep 0.5
+keep 2-slicer-on-the-loop
+waveform_crop "$scratch/panel-whole-loop.png"
+
+# END stands at the waveform's right edge (panel x 744, editor x 764, grabbed just inside); dragged to the middle.
+drag_pointer 761 400 218
+wait_for 5 waveform_changed_from "$scratch/panel-whole-loop.png" || fail "dragging END changed nothing"
+keep 2-selection-dragged
+
+click_at 96 480 # PREVIEW
+sleep 0.3
+peak_between 0.2 1.0 || fail "the preview of the selection is not heard"
+keep 2-previewing
+
+status_crop "$scratch/slice-word.png"
+click_at 694 480 # SET AS LOOP
+gone() { ! panel_changed_from "$scratch/faceplate-under-panel.png"; }
+wait_for 10 gone || fail "SET AS LOOP did not close the slicer"
+wait_for 5 shows_other_word_than "$scratch/slice-word.png" || fail "the status did not change after SET AS LOOP"
+peak_between 0.2 1.0 || fail "the new loop is not heard"
+keep 2-new-loop-playing
+
+click_at 664 632 # STOP
+wait_for 20 quiet || fail "the new loop still plays after STOP"
+
+# ---- 3. a 90-second file dropped on the window, sent to pad 3 -------------------------------------
+(cd "$work" && exec "$drag_source" "Long Take.wav" >"$scratch/drag-source.log" 2>&1 9>&-) &
+started+=($!)
+find_source() { source_window=$(xdotool search --onlyvisible --name '^Tapewise drag source$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
+wait_for 20 find_source || fail "the drag source did not open"
+eval "$(xdotool getwindowgeometry --shell "$source_window")"
+sx=$((X + 100)) sy=$((Y + 100))
+source_colour() { screenshot; convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:; }
+source_is_dragging() { [ "$(source_colour)" = "srgb(255,165,0)" ]; }
+source_is_idle() { [ "$(source_colour)" = "srgb(0,139,139)" ]; }
+tx=$((x0 + 400)) ty=$((y0 + 380))
+
+# As in the files test: a drag the target had no time to answer is made again, slower.
+drag_once() { # <pause between moves>
+  wait_for 10 source_is_idle || fail "the drag source is still dragging"
+  xdotool mousemove --sync "$sx" "$sy" mousedown 1
+  xdotool mousemove --sync $((sx - 10)) $((sy + 10))
+  wait_for 10 source_is_dragging || fail "the drag did not start"
+  local step
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))
+    sleep "$1"
+  done
+  for step in 1 2 3 4 5; do
+    xdotool mousemove --sync $((tx + step)) $((ty + step))
+    sleep "$1"
+  done
+  keep 3-dragging-the-long-file
+  xdotool mouseup 1
+}
+
+dropped=false
+for pause in 0.1 0.3 0.6; do
+  drag_once "$pause"
+  if wait_for 15 panel_changed_from "$scratch/faceplate-under-panel.png"; then dropped=true; break; fi
+  echo "no drop with $pause s between moves; dragging again"
+done
+$dropped || fail "the 90-second file opened no slicer"
+sleep 0.5
+keep 3-slicer-on-the-long-file
+
+# END stands at 60 of the 90 seconds (panel x 16 + 728 * 2 / 3 = 501); dragged to about 1.5 s.
+waveform_crop "$scratch/panel-long-file.png"
+drag_pointer 521 48 218
+wait_for 5 waveform_changed_from "$scratch/panel-long-file.png" || fail "dragging END on the file changed nothing"
+keep 3-file-selection-dragged
+
+# The overlay's veil darkens the faceplate above the pad strip; the strip stays as it was.
+screenshot
+crop 60 740 680 40 "$scratch/faceplate-bottom.png"
+click_at 464 480 # SEND TO PAD
+veiled() { screenshot; crop 60 740 680 40 "$scratch/bottom-now.png"; [ "$(differing_pixels "$scratch/bottom-now.png" "$scratch/faceplate-bottom.png")" -gt 5000 ]; }
+wait_for 10 veiled || fail "SEND TO PAD showed no pad pick overlay"
+keep 3-pad-pick-overlay
+
+xdotool key --clearmodifiers 3
+slices="$HOME/Documents/Tapewise/Pad Slices"
+slice_written() { ls "$slices"/*.wav >/dev/null 2>&1; }
+wait_for 10 slice_written || fail "no pad slice file in $slices"
+unveiled() { ! veiled; }
+wait_for 10 unveiled || fail "the overlay stayed after the key 3"
+ls -la "$slices"
+slice=$(ls "$slices"/*.wav | head -n 1)
+[ "$(basename "$slice")" = "Long Take 0m00.000s.wav" ] || fail "the slice file is named $(basename "$slice")"
+soxi "$slice" | grep -q "Channels       : 2" || fail "the slice is not stereo"
+sleep 0.5
+keep 3-sent-to-pad-3
+
+# ---- 4. CANCEL, then pad 3 played by a click ---------------------------------------------------
+click_at 568 480 # CANCEL
+wait_for 10 gone || fail "CANCEL did not close the slicer"
+keep 4-slicer-closed
+peak_between 0 0.01 || fail "the output is not quiet before the pad plays"
+
+pad_x=$((12 + 76 * 2 + 35)) pad_y=$((800 + 22 + 45))
+xdotool mousemove --sync $(at $pad_x $pad_y)
+(for _ in $(seq 12); do xdotool click 1; sleep 0.1; done) &
+clicks=$!
+peak_between 0.15 1.0 || { wait "$clicks" || true; fail "clicking pad 3 was not heard"; }
+keep 4-pad-3-played
+wait "$clicks" || true
+
+echo "PASSED: a loop sliced and set, a long file dropped, sliced and sent to pad 3, and pad 3 heard"
