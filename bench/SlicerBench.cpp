@@ -10,15 +10,24 @@ namespace
     constexpr double frameSeconds = 0.033;  // the panel's timer repaints the waveform this often
     constexpr int blockSize = 512;
 
-    /** What the waveform and its peaks are measured against: one plain copy of the source's
-        audio into memory that is already there, the least that any look at every sample costs. */
-    double copySourceOnce (const SliceSource& source, juce::AudioBuffer<float>& copy)
+    /** What the waveform and its peaks are measured against: one read of every sample of the
+        source, the least that any look at the whole source costs. A copy would write as many
+        bytes again, which the peaks never do, and so flatter them. */
+    double readSourceOnce (const SliceSource& source)
     {
-        return timeOnce ([&] {
+        juce::Range<float> range;
+
+        const auto seconds = timeOnce ([&] {
             for (int channel = 0; channel < 2; ++channel)
-                juce::FloatVectorOperations::copy (copy.getWritePointer (channel), source.audio.getReadPointer (channel),
-                                                   source.numSamples);
+                range = range.getUnionWith (
+                    juce::FloatVectorOperations::findMinAndMax (source.audio.getReadPointer (channel), source.numSamples));
         });
+
+        // The range is used, so that the read cannot be left out.
+        if (range.getLength() < 0.0f)
+            Report::error ("the source's range came out negative");
+
+        return seconds;
     }
 }
 
@@ -38,9 +47,6 @@ void runSlicerBench (const BenchOptions& options)
         return;
     }
 
-    juce::AudioBuffer<float> copy (2, numSamples);
-    copy.clear();
-
     // Opening the panel builds the peak cache of the whole source; the rest of its building is
     // a handful of controls.
     std::unique_ptr<SlicerComponent> panel;
@@ -50,11 +56,11 @@ void runSlicerBench (const BenchOptions& options)
             panel.reset();
             return timeOnce ([&] { panel = std::make_unique<SlicerComponent> (processor, source, juce::String()); });
         },
-        [&] { return copySourceOnce (*source, copy); });
+        [&] { return readSourceOnce (*source); });
 
     Report::figure ("slicer.source+peaks.5min.time", opening.subject * 1e3, "ms");
-    Report::figure ("slicer.copy.5min.time", opening.reference * 1e3, "ms");
-    Report::figure ("slicer.source+peaks.5min.copy_ratio", opening.ratio, "x");
+    Report::figure ("slicer.read.5min.time", opening.reference * 1e3, "ms");
+    Report::figure ("slicer.source+peaks.5min.read_ratio", opening.ratio, "x");
 
     // While the preview plays the timer repaints the waveform area alone: the whole paint runs
     // under that clip, over the whole source (the widest columns) as the panel opens.
@@ -84,13 +90,13 @@ void runSlicerBench (const BenchOptions& options)
                 panel->paintEntireComponent (g, false);
             });
         },
-        [&] { return copySourceOnce (*source, copy); });
+        [&] { return readSourceOnce (*source); });
 
     if (! preview.previewPlaying.load() || preview.playheadPosition.load() == startPosition)
         Report::error ("the slice preview did not play while the waveform repainted");
 
     Report::figure ("slicer.waveform.repaint.time", repaint.subject * 1e3, "ms/frame");
-    Report::figure ("slicer.waveform.repaint.copy_ratio", repaint.ratio, "x");
+    Report::figure ("slicer.waveform.repaint.read_ratio", repaint.ratio, "x");
     Report::figure ("slicer.waveform.repaint.share_of_33ms", repaint.subject / frameSeconds * 100.0, "%");
 
     panel.reset();
