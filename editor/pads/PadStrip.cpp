@@ -168,9 +168,9 @@ void PadStrip::timerCallback()
     for (int i = 0; i < PadBank::numPads; ++i)
     {
         padComponents[i]->noteTriggerCount (pads.triggerCounts[(size_t) i].load(), time);
-        // Every tick: the flash, the volume overlay, the sounding glow and the learn pulse move
-        // with the clock, not with any event.
-        padComponents[i]->repaint();
+        // Looked at every tick: the flash, the volume overlay, the sounding glow and the learn
+        // pulse move with the clock, not with any event.
+        padComponents[i]->repaintIfChanged (time);
     }
 
     followProcessor();

@@ -142,6 +142,52 @@ void PadStrip::Pad::noteTriggerCount (int count, juce::uint32 now)
     flashUntilMs = now + flashLengthMs;
 }
 
+void PadStrip::Pad::repaintIfChanged (juce::uint32 now)
+{
+    if (lookAt (now) != shownLook)
+        repaint();
+}
+
+bool PadStrip::Pad::Look::operator== (const Look& other) const
+{
+    const auto sameInfo = info.name == other.info.name && info.status == other.info.status
+                       && info.hasSample == other.info.hasSample && info.loading == other.info.loading;
+
+    return sameInfo && mapping == other.mapping && gain == other.gain && pickMode == other.pickMode
+        && hover == other.hover && flashing == other.flashing && levelOverlay == other.levelOverlay
+        && sounding == other.sounding && highlighted == other.highlighted && dragHover == other.dragHover
+        && firstEmpty == other.firstEmpty && learnAlpha == other.learnAlpha
+        && pickGlowAlpha == other.pickGlowAlpha && pickBorderAlpha == other.pickBorderAlpha;
+}
+
+PadStrip::Pad::Look PadStrip::Pad::lookAt (juce::uint32 now) const
+{
+    Look look;
+    look.info = owner.processor.getPads().getPadInfo (index);
+    look.mapping = mappingText();
+    look.gain = gain();
+    look.pickMode = owner.pickMode;
+    look.hover = isMouseOver();
+    look.flashing = isStillAhead (flashUntilMs, now, flashLengthMs);
+    look.levelOverlay = isStillAhead (levelOverlayUntilMs, now, levelOverlayLengthMs);
+    look.sounding = owner.processor.getPads().padSounding[(size_t) index].load();
+    look.highlighted = owner.highlightedPad == index;
+    look.dragHover = owner.dragHoverPad == index;
+
+    if (look.highlighted)
+        look.learnAlpha = learnPulseAlpha (now);
+
+    if (look.pickMode)
+    {
+        const auto pulse = pickPulse (now, index);
+        look.firstEmpty = owner.findFirstEmptyPad() == index;
+        look.pickGlowAlpha = alphaByte (0.18 * (1.0 + pulse));
+        look.pickBorderAlpha = alphaByte (0.55 + 0.45 * pulse);
+    }
+
+    return look;
+}
+
 float PadStrip::Pad::gain() const
 {
     return owner.processor.getPads().getPadGain (index);
@@ -214,8 +260,9 @@ juce::String PadStrip::Pad::centreText (const PadInfo& info, float padGain, juce
 //==============================================================================================
 void PadStrip::Pad::paint (juce::Graphics& g)
 {
-    const auto info = owner.processor.getPads().getPadInfo (index);
     const auto now = owner.now();
+    shownLook = lookAt (now);
+    const auto& info = shownLook.info;
     const auto hover = isMouseOver();
 
     if (owner.pickMode)

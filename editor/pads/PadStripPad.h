@@ -26,8 +26,28 @@ public:
     /** Flashes once when the pad's trigger count has moved since it was last seen. */
     void noteTriggerCount (int count, juce::uint32 now);
 
+    /** Repaints the pad when what it would show now differs from what it showed last, so that an
+        idle strip costs the window nothing while flashes, overlays and pulses still move. */
+    void repaintIfChanged (juce::uint32 now);
+
 private:
     friend struct PadStripTestProbe;
+
+    /** Everything a paint of the pad depends on, the clock included through what it moves. */
+    struct Look
+    {
+        PadInfo info;
+        juce::String mapping;
+        float gain = 0.0f;
+        bool pickMode = false, hover = false, flashing = false, levelOverlay = false, sounding = false,
+             highlighted = false, dragHover = false, firstEmpty = false;
+        juce::uint8 learnAlpha = 0, pickGlowAlpha = 0, pickBorderAlpha = 0;
+
+        bool operator== (const Look&) const;
+        bool operator!= (const Look& other) const { return ! operator== (other); }
+    };
+
+    Look lookAt (juce::uint32 now) const;
 
     struct Areas
     {
@@ -47,6 +67,7 @@ private:
     int lastHitCount = 0;
     juce::uint32 flashUntilMs = 0;
     juce::uint32 levelOverlayUntilMs = 0;
+    Look shownLook;
     PadStrip& owner;
     int index;
 

@@ -175,6 +175,60 @@ TEST (PadStripPad, AHitFromMidiFlashesItsPadFor120Ms)
     EXPECT_FALSE (showsFace (f, 1, flashFace)) << "only the pad that was hit";
 }
 
+TEST (PadStripPad, RepaintsOnlyWhileWhatItShowsMoves)
+{
+    PadStripFixture f;
+    f.give (2);
+
+    const auto paintAll = [&f] {
+        for (int pad = 0; pad < 8; ++pad)
+            f.paintPad (pad);
+    };
+    const auto padsWantingRepaint = [&f] {
+        juce::Array<int> wanting;
+        for (int pad = 0; pad < 8; ++pad)
+            if (f.probe->wantsRepaint (pad))
+                wanting.add (pad);
+        return wanting;
+    };
+
+    paintAll();
+    f.clock.advance (5000);
+    EXPECT_TRUE (padsWantingRepaint().isEmpty()) << "an idle strip repaints nothing";
+
+    // A flash repaints its pad where it starts and where it ends, and not in between.
+    f.probe->pad (2).flash (f.clock.nowMs);
+    EXPECT_EQ (padsWantingRepaint(), juce::Array<int> ({ 2 }));
+    paintAll();
+    f.clock.advance (119);
+    EXPECT_TRUE (padsWantingRepaint().isEmpty());
+    f.clock.advance (1);
+    EXPECT_EQ (padsWantingRepaint(), juce::Array<int> ({ 2 }));
+    paintAll();
+
+    // Values set elsewhere show at the next tick.
+    f.processor.getPads().setPadGain (5, 0.5f);
+    f.processor.setPadMidiCode (6, PadMidiCode::make (40, 1, false));
+    EXPECT_EQ (padsWantingRepaint(), juce::Array<int> ({ 5, 6 }));
+    paintAll();
+
+    // The learn outline pulses for as long as the pad waits.
+    f.strip->setHighlightedPad (4);
+    paintAll();
+    int pulses = 0;
+    for (int tick = 0; tick < 16; ++tick)
+    {
+        f.clock.advance (33);
+        if (f.probe->wantsRepaint (4))
+        {
+            ++pulses;
+            f.paintPad (4);
+        }
+        EXPECT_FALSE (f.probe->wantsRepaint (3));
+    }
+    EXPECT_GE (pulses, 12) << "the pulse moves at nearly every tick";
+}
+
 TEST (PadStripPad, FlashAndVolumeOverlayEndOnTimeAcrossTheCounterWrap)
 {
     struct Case
