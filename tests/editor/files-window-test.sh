@@ -9,13 +9,14 @@
 # A status word is recognised by its pixels: the display's crop after the command-line load is
 # "LOADED", and a later crop that matches it shows the same word. Screenshots are kept.
 #
-# usage: files-window-test.sh <standalone program> <drag source program> <artifact folder>
+# usage: files-window-test.sh <standalone program> <drag-files tool> <write-loop tool> <artifact folder>
 # Exits 77 (skipped) when Xvfb or jackd is not installed.
 set -euo pipefail
 
 program=$(realpath "$1")
 drag_source=$(realpath "$2")
-artifacts=$3
+loop_writer=$(realpath "$3")
+artifacts=$4
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
 log_lines=30
@@ -26,6 +27,7 @@ done
 require_tools flock openbox xdotool xprop import convert compare jack_wait jack_rec sox which
 [ -x "$program" ] || fail "no standalone program at $program"
 [ -x "$drag_source" ] || fail "no drag source program at $drag_source"
+[ -x "$loop_writer" ] || fail "no loop writer at $loop_writer"
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
@@ -55,7 +57,7 @@ ln -s "$(command -v which)" "$scratch/bin/which"
 # that the level heard tells which of the two plays.
 work="$scratch/work"
 mkdir -p "$work"
-(cd "$work" && "$drag_source" --write-loop start.wisetape 48000 48000 0.5) || fail "the loop file could not be written"
+(cd "$work" && "$loop_writer" start.wisetape 48000 48000 0.5) || fail "the loop file could not be written"
 sox -n -r 48000 -c 2 -b 16 "$work/dropped.wav" synth 2 sine 440 vol 0.25 || fail "sox did not write the audio file"
 [ ! -e "$HOME/Documents" ] || fail "the scratch home has a Documents folder"
 
@@ -119,10 +121,10 @@ wait_for 10 shows_other_word_than "$scratch/loaded.png" || fail "STOP showed LOA
 # ---- 2. a real drag from another program -------------------------------------------------------
 (cd "$work" && exec "$drag_source" dropped.wav >"$scratch/drag-source.log" 2>&1 9>&-) &
 started+=($!)
-find_source() { source_window=$(xdotool search --onlyvisible --name '^Tapewise drag source$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
+find_source() { source_window=$(xdotool search --onlyvisible --name '^drag-files$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
 wait_for 20 find_source || fail "the drag source did not open"
 eval "$(xdotool getwindowgeometry --shell "$source_window")"
-sx=$((X + 100)) sy=$((Y + 100))
+sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT / 2))
 
 source_colour() { screenshot; convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:; }
 source_is_dragging() { [ "$(source_colour)" = "srgb(255,165,0)" ]; }
@@ -137,7 +139,7 @@ drag_once() { # <pause between moves>
   wait_for 10 source_is_idle || fail "the drag source is still dragging"
   xdotool mousemove --sync "$sx" "$sy" mousedown 1
   xdotool mousemove --sync $((sx - 10)) $((sy + 10))
-  wait_for 10 source_is_dragging || fail "the drag did not start"
+  wait_for 10 source_is_dragging || fail "the drag did not start: $(cat "$scratch/drag-source.log")"
   local step
   for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))

@@ -220,13 +220,13 @@ crop_pad 2 "$scratch/pad2-empty.png"
 crop_pad 3 "$scratch/pad3-empty.png"
 crop_pad 4 "$scratch/pad4-empty.png"
 "$drag_tool" "$sounds/low tone.wav" "$sounds/high tone.wav" >"$scratch/drag.log" 2>&1 9>&- &
-drag_pid=$!
-started+=("$drag_pid")
+started+=($!)
 find_drag_source() { xdotool search --onlyvisible --name '^drag-files$' | head -n 1; }
 wait_for 15 find_drag_source || fail "the drag source's window did not show"
 eval "$(xdotool getwindowgeometry --shell "$(find_drag_source)")"
 source_x=$((X + WIDTH / 2))
 source_y=$((Y + HEIGHT / 2))
+source_is_idle() { screenshot; [ "$(pixel_of "$shot" "$source_x" "$source_y")" = "srgb(0,139,139)" ]; }
 
 # The pointer goes down on the source and travels to pad 3 in steps, as a hand moves it.
 xdotool mousemove --sync "$source_x" "$source_y" mousedown 1
@@ -240,9 +240,7 @@ hover_outline() { screenshot; crop_strip "$scratch/strip-drag.png"; [ "$(pixel_o
 wait_for 5 hover_outline || fail "pad 3 shows no drop outline while the files are dragged over it"
 cp "$scratch/strip-drag.png" "$artifacts/strip-dragging-onto-pad3.png"
 xdotool mouseup 1
-wait_for 10 has_exited "$drag_pid" || fail "the drag did not end at the release"
-wait "$drag_pid" || true
-forget "$drag_pid"
+wait_for 10 source_is_idle || fail "the drag did not end at the release"
 grep -q "drag started" "$scratch/drag.log" || fail "the drag source could not start its drag: $(cat "$scratch/drag.log")"
 
 pad_loaded() { # <pad> <empty crop>

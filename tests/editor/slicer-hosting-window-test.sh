@@ -12,7 +12,7 @@
 # devices, and this machine has no ALSA sequencer while the framework's JACK device carries none.
 # Screenshots of each state are kept in the artifact folder.
 #
-# usage: slicer-hosting-window-test.sh <standalone program> <drag source program> <artifact folder>
+# usage: slicer-hosting-window-test.sh <standalone program> <drag-files tool> <artifact folder>
 # Exits 77 (skipped) when Xvfb or jackd is not installed.
 set -euo pipefail
 
@@ -176,10 +176,10 @@ wait_for 20 quiet || fail "the new loop still plays after STOP"
 # ---- 3. a 90-second file dropped on the window, sent to pad 3 -------------------------------------
 (cd "$work" && exec "$drag_source" "Long Take.wav" >"$scratch/drag-source.log" 2>&1 9>&-) &
 started+=($!)
-find_source() { source_window=$(xdotool search --onlyvisible --name '^Tapewise drag source$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
+find_source() { source_window=$(xdotool search --onlyvisible --name '^drag-files$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
 wait_for 20 find_source || fail "the drag source did not open"
 eval "$(xdotool getwindowgeometry --shell "$source_window")"
-sx=$((X + 100)) sy=$((Y + 100))
+sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT / 2))
 source_colour() { screenshot; convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:; }
 source_is_dragging() { [ "$(source_colour)" = "srgb(255,165,0)" ]; }
 source_is_idle() { [ "$(source_colour)" = "srgb(0,139,139)" ]; }
@@ -190,7 +190,7 @@ drag_once() { # <pause between moves>
   wait_for 10 source_is_idle || fail "the drag source is still dragging"
   xdotool mousemove --sync "$sx" "$sy" mousedown 1
   xdotool mousemove --sync $((sx - 10)) $((sy + 10))
-  wait_for 10 source_is_dragging || fail "the drag did not start"
+  wait_for 10 source_is_dragging || fail "the drag did not start: $(cat "$scratch/drag-source.log")"
   local step
   for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))

@@ -1,7 +1,11 @@
-// A drag source for the window tests: shows a small window titled "drag-files" and, when the
-// pointer is pressed on it and moved, drags the files named on the command line out of it with
-// the desktop's own drag-and-drop protocol, as a file manager does. It quits once the drag has
-// ended, whether it was dropped or not.
+// A drag source for the window tests: shows a small window titled "drag-files" and, each time the
+// pointer is pressed on it and moved, drags the files named on the command line out of it with the
+// desktop's own drag-and-drop protocol, as a file manager does. It stays open, so that a drag the
+// target had no time to answer can be made again, and quits when its window is closed.
+//
+// While a drag is on, the middle of the window is orange instead of dark cyan, so that a test can
+// tell from a screenshot when a drag has started and when it has ended. Each drag prints
+// "drag started" or "drag refused".
 //
 // usage: drag-files <file>...
 
@@ -17,14 +21,16 @@ namespace
         explicit DragSource (juce::StringArray filesToDrag) : files (std::move (filesToDrag))
         {
             setName ("drag-files");
-            setSize (160, 120);
+            setSize (200, 200);
         }
 
         void paint (juce::Graphics& g) override
         {
-            g.fillAll (juce::Colours::darkslategrey);
+            g.fillAll (dragging ? juce::Colours::orange : juce::Colours::darkcyan);
             g.setColour (juce::Colours::white);
-            g.drawFittedText (juce::String (files.size()) + " files", getLocalBounds(), juce::Justification::centred, 1);
+            // Along the top edge, so that the middle, where the tests read the colour, stays plain.
+            g.drawFittedText (files.size() == 1 ? "1 file" : juce::String (files.size()) + " files", getLocalBounds().removeFromTop (30),
+                              juce::Justification::centred, 1);
         }
 
         void mouseDrag (const juce::MouseEvent&) override
@@ -32,17 +38,28 @@ namespace
             if (dragging)
                 return;
 
-            dragging = true;
+            setDragging (true);
             const auto started = juce::DragAndDropContainer::performExternalDragDropOfFiles (
-                files, false, this, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+                files, false, this, [safeThis = juce::Component::SafePointer<DragSource> (this)] {
+                    if (safeThis != nullptr)
+                        safeThis->setDragging (false);
+                });
 
             std::cout << (started ? "drag started" : "drag refused") << std::endl;
 
             if (! started)
-                juce::MessageManager::getInstance()->stopDispatchLoop();
+                setDragging (false);
         }
 
+        void userTriedToCloseWindow() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+
     private:
+        void setDragging (bool isDragging)
+        {
+            dragging = isDragging;
+            repaint();
+        }
+
         juce::StringArray files;
         bool dragging = false;
     };
@@ -63,8 +80,10 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
     DragSource source (files);
-    source.setTopLeftPosition (20, 20);
-    source.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    // Right of the standalone window on the tests' 1280-pixel screen, so that it covers none of it.
+    source.setTopLeftPosition (1060, 60);
+    source.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton
+                         | juce::ComponentPeer::windowAppearsOnTaskbar);
     source.setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;
