@@ -4,6 +4,7 @@
 #include "fixtures/ScopedEnvironment.h"
 #include "fixtures/SlicerFixture.h"
 #include "fixtures/TemporaryFolder.h"
+#include "fixtures/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,9 @@ namespace
 
     juce::Colour colourOf (juce::Label& label) { return label.findColour (juce::Label::textColourId); }
 
-    juce::uint32 le32 (const juce::MemoryBlock& bytes, size_t offset)
-    {
-        return juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + offset);
-    }
-
-    juce::uint16 le16 (const juce::MemoryBlock& bytes, size_t offset)
-    {
-        return juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + offset);
-    }
-
-    juce::String chunkId (const juce::MemoryBlock& bytes, size_t offset)
-    {
-        return juce::String (static_cast<const char*> (bytes.getData()) + offset, 4);
-    }
+    using WavFixtures::chunkId;
+    using WavFixtures::le16;
+    using WavFixtures::le32;
 
     /** A slicer on a prepared processor with HOME in a temporary folder, so that pad slices land
         in its Documents/Tapewise/Pad Slices; the engine has a loop of its own to be replaced. */

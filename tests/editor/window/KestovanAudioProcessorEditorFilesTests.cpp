@@ -43,22 +43,6 @@ namespace
         EngineObservation observe() { return EngineObservation::of (engine()); }
         Link link() { return Link::of (harness.processor); }
 
-        /** A take of about a tenth of a second and one overdub, so that the loop has an undo
-            history; the loop plays. */
-        void recordLoop()
-        {
-            harness.click ("REC/PLAY");
-            harness.runAudio (10);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            ASSERT_EQ (engine().status().state, (int) LoopEngine::playing);
-            ASSERT_EQ (engine().getUndoHistory().size(), 1u);
-        }
-
         juce::File writeAudio (const juce::String& name, double seconds, double rate = 8000.0, int channels = 1)
         {
             const auto file = folder.getFile (name);
@@ -96,7 +80,7 @@ TEST_F (EditorFiles, SaveLoopWithoutALoopSaysSoAndOpensNoDialog)
     harness.click ("SAVE LOOP");
     EXPECT_EQ (harness.status(), "NO LOOP") << "before the first recording";
 
-    recordLoop();
+    harness.playLoopWithHistory (1);
     harness.click ("CLEAR");
     ASSERT_TRUE (engine().status().resetRequested);
     harness.click ("SAVE LOOP");
@@ -113,7 +97,7 @@ TEST_F (EditorFiles, SaveLoopWithoutALoopSaysSoAndOpensNoDialog)
 
 TEST_F (EditorFiles, ALoopClearedWhileTheSaveDialogIsOpenIsNotSaved)
 {
-    recordLoop();
+    harness.playLoopWithHistory (1);
     harness.click ("SAVE LOOP");
     ASSERT_EQ (probe.opened.size(), 1u);
     EXPECT_TRUE (probe.hasSaveChooser());
@@ -132,7 +116,7 @@ TEST_F (EditorFiles, ALoopClearedWhileTheSaveDialogIsOpenIsNotSaved)
 
 TEST_F (EditorFiles, SavesUnderTheLoopFileExtensionAndLoadsTheLoopBackWithItsHistory)
 {
-    recordLoop();
+    harness.playLoopWithHistory (1);
     const auto saved = observe();
 
     harness.click ("SAVE LOOP");
@@ -207,7 +191,7 @@ TEST_F (EditorFiles, AnImportedFileBecomesTheLoopsLinkUntilALoopFileIsLoaded)
 
 TEST_F (EditorFiles, AFileTooLongForALoopOpensTheSlicerOnItWithTheReason)
 {
-    recordLoop();
+    harness.playLoopWithHistory (1);
     const auto before = observe();
 
     struct Case

@@ -62,16 +62,7 @@ namespace
     protected:
         void SetUp() override
         {
-            harness.click ("REC/PLAY");
-            harness.runAudio (10);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            ASSERT_EQ (engine().status().state, (int) LoopEngine::playing);
-            ASSERT_EQ (engine().getUndoHistory().size(), 1u);
+            ASSERT_NO_FATAL_FAILURE (harness.playLoopWithHistory (1));
 
             for (int pad : { 0, 1 })
             {

@@ -11,8 +11,6 @@
 
 namespace
 {
-    constexpr int blocksBetweenPresses = 6;
-
     /** The window as the standalone program builds it, with the keys the test holds down. */
     struct StandaloneWindow
     {
@@ -58,20 +56,7 @@ namespace
         void playLoopWithHistory (int overdubs)
         {
             harness->processor.getEngine().setEchoStopActive (false);
-            harness->click ("REC/PLAY");
-            harness->runAudio (10);
-            harness->click ("REC/PLAY");
-            harness->runAudio (blocksBetweenPresses);
-
-            for (int i = 0; i < overdubs; ++i)
-            {
-                harness->click ("REC/PLAY");
-                harness->runAudio (blocksBetweenPresses);
-                harness->click ("REC/PLAY");
-                harness->runAudio (blocksBetweenPresses);
-            }
-
-            ASSERT_EQ (undoSize(), (size_t) overdubs);
+            harness->playLoopWithHistory (overdubs);
         }
 
         /** Gives the pad a short sound, so that a trigger shows in its hit count. */

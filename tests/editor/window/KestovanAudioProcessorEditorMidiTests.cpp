@@ -10,9 +10,6 @@
 
 namespace
 {
-    // Audio runs between presses for longer than the REC/PLAY debounce, as it does for a player.
-    constexpr int blocksBetweenPresses = 6;
-
     constexpr int recPlayLed = 0, undoLed = 1, redoLed = 2, stopLed = 3;
     const juce::Point<int> midiLeds[] = { { 161, 456 }, { 320, 641 }, { 480, 641 }, { 642, 641 }, { 240, 456 }, { 385, 456 } };
 
@@ -43,26 +40,6 @@ namespace
         auto& button = harness.transportButton (caption);
         button.mouseDown (harness.mouseEventOn (button, juce::ModifierKeys::rightButtonModifier));
         button.mouseUp (harness.mouseEventOn (button, {}));
-    }
-
-    /** A loop playing with `overdubs` entries on its undo history. */
-    void playLoopWithHistory (EditorHarness& harness, int overdubs)
-    {
-        harness.click ("REC/PLAY");
-        harness.runAudio (10);
-        harness.click ("REC/PLAY");
-        harness.runAudio (blocksBetweenPresses);
-
-        for (int i = 0; i < overdubs; ++i)
-        {
-            harness.click ("REC/PLAY");
-            harness.runAudio (blocksBetweenPresses);
-            harness.click ("REC/PLAY");
-            harness.runAudio (blocksBetweenPresses);
-        }
-
-        ASSERT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::playing);
-        ASSERT_EQ (harness.processor.getEngine().getUndoHistory().size(), (size_t) overdubs);
     }
 
     size_t undoSize (EditorHarness& harness) { return harness.processor.getEngine().getUndoHistory().size(); }
@@ -107,7 +84,7 @@ TEST (MidiDispatch, ABindingMatchesItsNumberChannelAndKindOfMessage)
 TEST (MidiLearn, ALearnedNoteFiresItsButtonOnEveryNoteOnOfItsChannel)
 {
     EditorHarness harness;
-    playLoopWithHistory (harness, 3);
+    harness.playLoopWithHistory (3);
     harness.processor.setBinding (TransportButton::undo, { -1, -1, false, 0, 'U' });
     harness.editor().refreshFromState();
 
@@ -140,7 +117,7 @@ TEST (MidiLearn, ALearnedNoteFiresItsButtonOnEveryNoteOnOfItsChannel)
 TEST (MidiLearn, ALearnedControllerAnswersControllersOnly)
 {
     EditorHarness harness;
-    playLoopWithHistory (harness, 2);
+    harness.playLoopWithHistory (2);
 
     rightClick (harness, "UNDO");
     harness.sendMidi ({ controller (1, 20, 127) });
@@ -160,7 +137,7 @@ TEST (MidiLearn, ALearnedControllerAnswersControllersOnly)
 TEST (MidiLearn, OnlyTheLastArmedButtonLearnsAndOffEventsLeaveItArmed)
 {
     EditorHarness harness;
-    playLoopWithHistory (harness, 2);
+    harness.playLoopWithHistory (2);
     bind (harness, TransportButton::undo, { 50, 1, false, 0, 0 });
 
     rightClick (harness, "REC/PLAY");
@@ -217,7 +194,7 @@ TEST (MidiLearn, APadLearnsTheCodeOfItsControllerAndLetsGoOfItsHighlight)
 TEST (MidiDispatch, EveryMatchingButtonLightsButOnlyTheFirstActs)
 {
     EditorHarness harness;
-    playLoopWithHistory (harness, 2);
+    harness.playLoopWithHistory (2);
     bind (harness, TransportButton::undo, { 70, 1, false, 0, 0 });
     harness.processor.setBinding (TransportButton::redo, { 70, 1, false, 0, 0 });
     harness.editor().refreshFromState();
@@ -251,7 +228,7 @@ TEST (MidiDispatch, ANoteRecordsAndPlaysALoopAndClearHasNoLight)
     harness.runAudio (10);
     harness.sendMidi ({ noteOff (1, 36), noteOn (1, 36) });
     EXPECT_EQ (harness.status(), "PLAY");
-    harness.runAudio (blocksBetweenPresses);
+    harness.runAudio (EditorHarness::blocksBetweenPresses);
     EXPECT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::playing);
 
     harness.sendMidi ({ noteOn (1, 37) });
@@ -283,7 +260,7 @@ TEST (MidiDispatch, StopIsDecidedAtTheReleaseByHowLongItWasHeld)
     {
         EditorHarness harness;
         harness.processor.getEngine().setEchoStopActive (false);
-        playLoopWithHistory (harness, 1);
+        harness.playLoopWithHistory (1);
         bind (harness, TransportButton::stop, { 40, 1, c.press.isController(), -1, 0 });
         const auto label = c.press.getDescription() + " held " + juce::String (c.heldMs);
 
@@ -301,7 +278,7 @@ TEST (MidiDispatch, StopIsDecidedAtTheReleaseByHowLongItWasHeld)
 TEST (MidiDispatch, AStopReleaseWithoutAPressDoesNothing)
 {
     EditorHarness harness;
-    playLoopWithHistory (harness, 1);
+    harness.playLoopWithHistory (1);
     bind (harness, TransportButton::stop, { 40, 1, false, 0, 0 });
 
     harness.sendMidi ({ noteOff (1, 40) });
@@ -356,7 +333,7 @@ TEST (MidiDispatch, WhileTheSlicerIsOpenMidiLightsAndLearnsButFiresNothing)
 {
     EditorHarness harness;
     KestovanAudioProcessorEditorTestProbe probe (harness.editor());
-    playLoopWithHistory (harness, 2);
+    harness.playLoopWithHistory (2);
     bind (harness, TransportButton::undo, { 60, 1, false, 0, 0 });
 
     ASSERT_TRUE (probe.openSlicerOnLoop (4410));
@@ -390,7 +367,7 @@ TEST (MidiDispatch, AStopPressWhoseReleaseIsNotSeenIsForgotten)
         EditorHarness harness;
         KestovanAudioProcessorEditorTestProbe probe (harness.editor());
         harness.processor.getEngine().setEchoStopActive (false);
-        playLoopWithHistory (harness, 1);
+        harness.playLoopWithHistory (1);
         bind (harness, TransportButton::stop, { 64, 1, true, 1, 0 });
 
         harness.sendMidi ({ controller (1, 64, 127) });

@@ -60,16 +60,6 @@ namespace
             throw std::logic_error ("the window has no pad strip");
         }
 
-        /** A take of about a tenth of a second, playing. */
-        void recordLoop()
-        {
-            harness.click ("REC/PLAY");
-            harness.runAudio (10);
-            harness.click ("REC/PLAY");
-            harness.runAudio (6);
-            ASSERT_EQ (engine().status().state, (int) LoopEngine::playing);
-        }
-
         juce::File writeAudio (const juce::String& name, double seconds, double rate = 8000.0)
         {
             const auto file = temporary.getFile (name);
@@ -128,7 +118,7 @@ TEST_F (EditorSlicer, SliceOpensNothingWhileRecordingOrWhileTheSlicerIsOpen)
 
 TEST_F (EditorSlicer, SliceOnTheLoopOpensThePanelOverTheFaceplate)
 {
-    recordLoop();
+    harness.playLoopWithHistory (0);
     const auto length = engine().status().loopLength;
     harness.click ("SLICE");
 
@@ -143,7 +133,7 @@ TEST_F (EditorSlicer, SliceOnTheLoopOpensThePanelOverTheFaceplate)
 // An overdub would go on writing the loop while it is copied for the slicer.
 TEST_F (EditorSlicer, SliceDuringAnOverdubEndsTheOverdubFirst)
 {
-    recordLoop();
+    harness.playLoopWithHistory (0);
     harness.click ("REC/PLAY");
     harness.runAudio (2);
     ASSERT_EQ (engine().status().state, (int) LoopEngine::overdubbing);
@@ -160,7 +150,7 @@ TEST_F (EditorSlicer, SliceDuringAnOverdubEndsTheOverdubFirst)
 
 TEST_F (EditorSlicer, RunningOutOfMemoryCopyingTheLoopOpensNothing)
 {
-    recordLoop();
+    harness.playLoopWithHistory (0);
     probe.failNextLoopCopy();
     harness.click ("SLICE");
     EXPECT_EQ (harness.status(), "LOAD FAIL");
@@ -287,7 +277,7 @@ TEST_F (EditorSlicer, TheStatusAndTheLinkAfterTheSlicerCloses)
             ASSERT_TRUE (probe.openSlicerOnLoop (44100));
         else
         {
-            recordLoop();
+            harness.playLoopWithHistory (0);
             harness.click ("SLICE");
         }
 

@@ -13,27 +13,14 @@ namespace
         return harness.snapshot().getPixelAt (x, y).getARGB();
     }
 
-    // Audio runs between presses for longer than the REC/PLAY debounce, as it does for a player.
-    constexpr int blocksBetweenPresses = 6;
-
-    /** Records a take of about a tenth of a second and lets it close, so that a loop plays. */
-    void recordLoop (EditorHarness& harness)
-    {
-        harness.click ("REC/PLAY");
-        harness.runAudio (10);
-        harness.click ("REC/PLAY");
-        harness.runAudio (blocksBetweenPresses);
-        ASSERT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::playing);
-    }
-
     void overdub (EditorHarness& harness)
     {
         harness.click ("REC/PLAY");
         ASSERT_EQ (harness.status(), "DUB");
-        harness.runAudio (blocksBetweenPresses);
+        harness.runAudio (EditorHarness::blocksBetweenPresses);
         harness.click ("REC/PLAY");
         ASSERT_EQ (harness.status(), "PLAY");
-        harness.runAudio (blocksBetweenPresses);
+        harness.runAudio (EditorHarness::blocksBetweenPresses);
     }
 }
 
@@ -52,14 +39,14 @@ TEST (TransportActions, RecPlayShowsItsWordsAndTheStateLightFollows)
     harness.runAudio (10);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY") << "shown at once, before the take has closed";
-    harness.runAudio (blocksBetweenPresses);
+    harness.runAudio (EditorHarness::blocksBetweenPresses);
     ASSERT_EQ (engine.status().state, (int) LoopEngine::playing);
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
 
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "DUB");
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFFFFA500u);
-    harness.runAudio (blocksBetweenPresses);
+    harness.runAudio (EditorHarness::blocksBetweenPresses);
     harness.click ("REC/PLAY");
     EXPECT_EQ (harness.status(), "PLAY");
     EXPECT_EQ (pixel (harness, stateLedX, stateLedY), 0xFF008000u);
@@ -68,7 +55,7 @@ TEST (TransportActions, RecPlayShowsItsWordsAndTheStateLightFollows)
 TEST (TransportActions, EachButtonFiresItsOwnAction)
 {
     EditorHarness harness;
-    recordLoop (harness);
+    harness.playLoopWithHistory (0);
     overdub (harness);
     overdub (harness);
 
@@ -112,7 +99,7 @@ TEST (TransportActions, StopShowsEchoStopOnTheLightsAndTheSwitchCutsItOff)
 {
     EditorHarness harness;
     auto& engine = harness.processor.getEngine();
-    recordLoop (harness);
+    harness.playLoopWithHistory (0);
 
     harness.click ("STOP");
     EXPECT_EQ (harness.status(), "STOPPED");
@@ -139,7 +126,7 @@ TEST (TransportActions, StopShowsEchoStopOnTheLightsAndTheSwitchCutsItOff)
 TEST (TransportActions, TheClearLightShowsTheTransportsFlag)
 {
     EditorHarness harness;
-    recordLoop (harness);
+    harness.playLoopWithHistory (0);
 
     harness.click ("CLEAR");
     EXPECT_EQ (pixel (harness, clearLedX, clearLedY), 0xFFFFFFFFu);
@@ -196,7 +183,7 @@ TEST (TransportActions, HoldingStopTimesThePressTheWindowSaw)
         EditorHarness harness;
         harness.echoStopToggle().setToggleState (false, juce::dontSendNotification);
         harness.echoStopToggle().onClick();
-        recordLoop (harness);
+        harness.playLoopWithHistory (0);
         overdub (harness);
 
         harness.holdStop (c.heldMs);
@@ -212,7 +199,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
     EditorHarness harness;
     auto& engine = harness.processor.getEngine();
     auto& stop = harness.transportButton ("STOP");
-    recordLoop (harness);
+    harness.playLoopWithHistory (0);
     overdub (harness);
 
     // The Return key or an accessibility press on a focused STOP, long after any press time the
@@ -246,7 +233,7 @@ TEST (TransportActions, AStopClickWithoutARecordedPressIsAlwaysAShortPress)
 TEST (TransportActions, PressesElsewhereDoNotTimeStop)
 {
     EditorHarness harness;
-    recordLoop (harness);
+    harness.playLoopWithHistory (0);
     overdub (harness);
 
     for (auto* pressed : { static_cast<juce::Component*> (&harness.transportButton ("UNDO")),

@@ -1,4 +1,5 @@
 #include "editor/window/PadPickOverlay.h"
+#include "fixtures/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +53,6 @@ namespace
                 }
 
         return area;
-    }
-
-    juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys buttons)
-    {
-        const auto time = juce::Time::getCurrentTime();
-
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, buttons,
-                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY, &target, &target, time, position, time, 1, false };
     }
 
     /** An overlay whose picks are written down. */
@@ -211,7 +202,7 @@ TEST (PadPickOverlay, AnyPressAnywhereOnItCancels)
         for (auto button : buttons)
         {
             RecordingOverlay recording;
-            recording.overlay.mouseDown (pressAt (recording.overlay, place, button));
+            recording.overlay.mouseDown (MouseEvents::at (recording.overlay, place, button));
             EXPECT_EQ (recording.picks, std::vector<int> { -1 }) << place.toString() << " " << button.getRawFlags();
         }
 }
@@ -223,7 +214,7 @@ TEST (PadPickOverlay, WithoutAReceiverKeysAndClicksDoNothing)
 
     EXPECT_TRUE (overlay.keyPressed (juce::KeyPress ('3', {}, '3')));
     EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    overlay.mouseDown (pressAt (overlay, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier));
+    overlay.mouseDown (MouseEvents::at (overlay, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier));
     overlay.pick (4);
 }
 

@@ -2,6 +2,7 @@
 #include "fixtures/PadSliceFileTestProbe.h"
 #include "fixtures/ScopedEnvironment.h"
 #include "fixtures/TemporaryFolder.h"
+#include "fixtures/WavFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,20 +36,9 @@ namespace
         return source;
     }
 
-    juce::uint32 le32 (const juce::MemoryBlock& bytes, size_t offset)
-    {
-        return juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + offset);
-    }
-
-    juce::uint16 le16 (const juce::MemoryBlock& bytes, size_t offset)
-    {
-        return juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + offset);
-    }
-
-    juce::String chunkId (const juce::MemoryBlock& bytes, size_t offset)
-    {
-        return juce::String (static_cast<const char*> (bytes.getData()) + offset, 4);
-    }
+    using WavFixtures::chunkId;
+    using WavFixtures::le16;
+    using WavFixtures::le32;
 
     juce::Array<juce::File> everythingIn (const juce::File& folder)
     {
@@ -223,7 +213,7 @@ TEST_F (PadSliceFiles, TheFileIsAStereoFloatWaveOfTheFadedSliceAndNothingElse)
             for (int channel = 0; channel < 2; ++channel)
             {
                 const auto offset = (size_t) (104 + 8 * k + 4 * channel);
-                const auto sample = juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + offset);
+                const auto sample = le32 (bytes, offset);
                 float value;
                 std::memcpy (&value, &sample, sizeof (value));
                 ASSERT_EQ (value, expected.getSample (channel, k)) << c.rate << " " << k << " " << channel;
