@@ -204,7 +204,8 @@ juce::int64 LoopFileStreamReader::bytesAtTarget (const HistorySnapshot& entry) c
 
 void LoopFileStreamReader::holdToCap (LoadedLoop& result)
 {
-    // So the history held while reading stays near the cap however much the file claims.
+    // The entries certain to be left out let their audio go at once, so that the history held
+    // while reading stays near the cap however much the file claims.
     const auto before = historyTrim.leftOut();
     historyTrim.countNewEntries (result.undo, result.redo, [this] (const HistorySnapshot& entry) { return bytesAtTarget (entry); });
     const auto& after = historyTrim.leftOut();

@@ -51,9 +51,9 @@ public:
         Each call to countNewEntries() counts the entries appended since the last one and leaves
         out what is already certain to go. More entries only ever add to the total, so whatever
         goes now would go at the end too; only the order's last resort (every undo entry, for a
-        file being read) waits for finish(). Entries are counted as planTrim counts them, every
-        undo entry before any redo entry, so a caller that feeds them one by one gets the plan
-        of the whole histories while never holding much more than the limit. */
+        file being read) waits for finish(). Entries are counted in the histories' own order,
+        every undo entry before any redo entry, so a caller that feeds them one by one gets what
+        planTrim gives for the whole histories while never holding much more than the limit. */
     class IncrementalTrim
     {
     public:
