@@ -54,10 +54,10 @@ LoopFileStreamReader::LoopFileStreamReader (juce::InputStream& source, juce::int
       // Every character of base-64 text carries six bits, so together the blocks' byte counts
       // can't honestly claim more than three quarters of the file.
       byteBudget (numBytes / 4 * 3 + 3),
-      historyCap (cap),
       // A small file takes no more than its own size.
       bufferSize ((int) juce::jlimit ((juce::int64) 64, (juce::int64) maxPieceBytes, numBytes)),
-      buffer ((size_t) bufferSize)
+      buffer ((size_t) bufferSize),
+      historyTrim (0, cap, LoopHistory::TrimOrder::fileBeingRead)
 {
 }
 
@@ -191,7 +191,7 @@ void LoopFileStreamReader::readItems (const char* historyName, const char* itemN
         if (audio)
         {
             entries.push_back ({ std::move (*audio), plan.outLength });
-            holdToCap (result, entries.back());
+            holdToCap (result);
         }
     }
 }
@@ -202,38 +202,27 @@ juce::int64 LoopFileStreamReader::bytesAtTarget (const HistorySnapshot& entry) c
     return (juce::int64) target.numChannels * entry.length * (juce::int64) sizeof (float);
 }
 
-void LoopFileStreamReader::holdToCap (LoadedLoop& result, const HistorySnapshot& added)
+void LoopFileStreamReader::holdToCap (LoadedLoop& result)
 {
-    // The entries LoopHistory::planTrim leaves out of the whole file (TrimOrder::fileBeingRead)
-    // are left out as soon as they are certain to be: the oldest undo entries and then the redo
-    // entries furthest from the loop. More entries only ever add to the total, so whatever goes
-    // now would go at the end too; only the newest undo entry waits for the end. So the history
-    // held while reading stays near the cap however much the file claims.
-    heldBytes += bytesAtTarget (added);
+    // The entries certain to be left out let their audio go at once, so that the history held
+    // while reading stays near the cap however much the file claims.
+    const auto before = historyTrim.leftOut();
+    historyTrim.countNewEntries (result.undo, result.redo, [this] (const HistorySnapshot& entry) { return bytesAtTarget (entry); });
+    const auto& after = historyTrim.leftOut();
 
-    auto& undo = result.undo;
-    auto& redo = result.redo;
+    for (auto i = before.undo; i < after.undo; ++i)
+        result.undo[i].audio = {};
 
-    while (heldBytes > historyCap && undo.size() - undoDropped > 1)
-        dropEntry (undo[undoDropped++]);
-
-    while (heldBytes > historyCap && redoDropped < redo.size())
-        dropEntry (redo[redoDropped++]);
-}
-
-void LoopFileStreamReader::dropEntry (HistorySnapshot& entry)
-{
-    heldBytes -= bytesAtTarget (entry);
-    entry.audio = {};
+    for (auto i = before.redo; i < after.redo; ++i)
+        result.redo[i].audio = {};
 }
 
 void LoopFileStreamReader::finishCap (LoadedLoop& result)
 {
-    if (heldBytes > historyCap)
-        undoDropped = result.undo.size();
+    const auto trim = historyTrim.finish (result.undo, result.redo, [this] (const HistorySnapshot& entry) { return bytesAtTarget (entry); });
 
-    result.undo.erase (result.undo.begin(), result.undo.begin() + (std::ptrdiff_t) undoDropped);
-    result.redo.erase (result.redo.begin(), result.redo.begin() + (std::ptrdiff_t) redoDropped);
+    result.undo.erase (result.undo.begin(), result.undo.begin() + (std::ptrdiff_t) trim.undo);
+    result.redo.erase (result.redo.begin(), result.redo.begin() + (std::ptrdiff_t) trim.redo);
 }
 
 //==============================================================================

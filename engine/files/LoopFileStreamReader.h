@@ -2,6 +2,7 @@
 
 #include "engine/files/RateConversion.h"
 #include "engine/looper/LoadedLoop.h"
+#include "engine/looper/LoopHistory.h"
 
 #include <juce_core/juce_core.h>
 
@@ -56,7 +57,6 @@ private:
     juce::InputStream& in;
     const LoopTarget target;
     juce::int64 byteBudget;
-    const juce::int64 historyCap;
     int numChannels = 2;
     std::optional<RateConversion> conversion;
 
@@ -93,13 +93,11 @@ private:
     /** Reads a history element and its items into `entries`, one of `result`'s histories. */
     void readItems (const char* historyName, const char* itemName, LoadedLoop& result, std::vector<HistorySnapshot>& entries);
 
-    // The history cap, applied while reading: the bytes of the entries held, and how many at the
-    // front of each history have been left out.
-    juce::int64 heldBytes = 0;
-    size_t undoDropped = 0, redoDropped = 0;
+    // The history cap, applied while reading: the entries it is certain to leave out lose their
+    // audio at once, and are taken out of the histories at the end.
+    LoopHistory::IncrementalTrim historyTrim;
     juce::int64 bytesAtTarget (const HistorySnapshot& entry) const noexcept;
-    void holdToCap (LoadedLoop& result, const HistorySnapshot& added);
-    void dropEntry (HistorySnapshot& entry);
+    void holdToCap (LoadedLoop& result);
     void finishCap (LoadedLoop& result);
 
     // The decoder's state across pieces: bits not yet made into bytes, and whether the text ended.

@@ -44,9 +44,49 @@ public:
         size_t redo = 0;
     };
 
-    /** The one trim policy: what `order` leaves out of `undo` and `redo` so that their entries'
-        bytes (`bytesOf (entry)`, in whatever unit the limit counts) plus `fixedBytes` stay within
-        `limit`, as far as the order allows. */
+    /** The one trim policy, fed the entries as they arrive: what `order` leaves out of two
+        histories so that their entries' bytes (`bytesOf (entry)`, in whatever unit the limit
+        counts) plus the fixed bytes stay within the limit, as far as the order allows.
+
+        Each call to countNewEntries() counts the entries appended since the last one and leaves
+        out what is already certain to go. More entries only ever add to the total, so whatever
+        goes now would go at the end too; only the order's last resort (every undo entry, for a
+        file being read) waits for finish(). Entries are counted in the histories' own order,
+        every undo entry before any redo entry, so a caller that feeds them one by one gets what
+        planTrim gives for the whole histories while never holding much more than the limit. */
+    class IncrementalTrim
+    {
+    public:
+        IncrementalTrim (juce::int64 fixedBytes, juce::int64 limitBytes, TrimOrder trimOrder) noexcept
+            : total (fixedBytes), limit (limitBytes), order (trimOrder)
+        {
+        }
+
+        /** Counts the entries appended to `undo` and `redo` since the last call (or since the
+            start) and leaves out what is now certain to go. No undo entry may be appended once
+            a redo entry has been counted. Entries are never removed from the lists meanwhile:
+            the trim counts from their front. */
+        template <typename Entry, typename BytesOf>
+        void countNewEntries (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf);
+
+        /** How many entries at the front of each history are certain to be left out so far. */
+        const Trim& leftOut() const noexcept { return trim; }
+
+        /** Counts any entries not yet counted and returns what the order leaves out of the whole
+            histories; the last call. */
+        template <typename Entry, typename BytesOf>
+        Trim finish (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf);
+
+    private:
+        juce::int64 total;
+        const juce::int64 limit;
+        const TrimOrder order;
+        size_t undoCounted = 0, redoCounted = 0;
+        Trim trim;
+    };
+
+    /** The trim policy applied to whole histories at once: what IncrementalTrim leaves out of
+        `undo` and `redo` when given them all. */
     template <typename Entry, typename BytesOf>
     static Trim planTrim (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf,
                           juce::int64 fixedBytes, juce::int64 limit, TrimOrder order);
@@ -118,31 +158,43 @@ private:
 
 //==============================================================================
 template <typename Entry, typename BytesOf>
-LoopHistory::Trim LoopHistory::planTrim (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf,
-                                         juce::int64 fixedBytes, juce::int64 limit, TrimOrder order)
+void LoopHistory::IncrementalTrim::countNewEntries (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf)
 {
-    auto total = fixedBytes;
+    jassert (undoCounted == undo.size() || redoCounted == 0);
 
-    for (const auto& entry : undo)
-        total += bytesOf (entry);
+    for (; undoCounted < undo.size(); ++undoCounted)
+        total += bytesOf (undo[undoCounted]);
 
-    for (const auto& entry : redo)
-        total += bytesOf (entry);
+    for (; redoCounted < redo.size(); ++redoCounted)
+        total += bytesOf (redo[redoCounted]);
 
-    Trim trim;
+    // The oldest undo entries, the furthest from the loop, always go first.
     const size_t undoKept = order == TrimOrder::fileBeingWritten ? 0 : 1;
 
     while (total > limit && undo.size() - trim.undo > undoKept)
         total -= bytesOf (undo[trim.undo++]);
 
     if (order == TrimOrder::liveHistory)
-        return trim;
+        return;
 
     while (total > limit && trim.redo < redo.size())
         total -= bytesOf (redo[trim.redo++]);
+}
+
+template <typename Entry, typename BytesOf>
+LoopHistory::Trim LoopHistory::IncrementalTrim::finish (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf)
+{
+    countNewEntries (undo, redo, bytesOf);
 
     if (order == TrimOrder::fileBeingRead && total > limit)
         trim.undo = undo.size();
 
     return trim;
+}
+
+template <typename Entry, typename BytesOf>
+LoopHistory::Trim LoopHistory::planTrim (const std::vector<Entry>& undo, const std::vector<Entry>& redo, BytesOf&& bytesOf,
+                                         juce::int64 fixedBytes, juce::int64 limit, TrimOrder order)
+{
+    return IncrementalTrim (fixedBytes, limit, order).finish (undo, redo, bytesOf);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace
 {
     constexpr int loopSamples = 1000;
@@ -77,6 +79,71 @@ TEST (LoopHistoryTrim, EachOrderLeavesOutWhatItMayOldestFirst)
     {
         const auto trim = LoopHistory::planTrim (std::vector<int>(), std::vector<int>(), weight, 100, 0, order);
         EXPECT_EQ (trim.undo + trim.redo, 0u) << "empty histories";
+    }
+}
+
+TEST (LoopHistoryTrim, FedEntryByEntryItPlansWhatTheWholeHistoriesGetAndHoldsNearTheLimit)
+{
+    // Random histories and limits around their totals; each is fed one entry at a time, as the
+    // file reader feeds it, and must come to the whole histories' plan. Whatever it leaves out
+    // on the way must stay out, and what a file order holds between entries must never be more
+    // than the limit or the newest undo entry alone.
+    juce::Random random (20261230);
+    const auto weight = [] (int entry) { return (juce::int64) entry; };
+
+    struct Case
+    {
+        Order order;
+        bool boundedOnTheWay;
+    };
+    const Case cases[] = { { Order::liveHistory, false }, { Order::fileBeingRead, true }, { Order::fileBeingWritten, true } };
+
+    for (const auto& c : cases)
+    {
+        for (int round = 0; round < 500; ++round)
+        {
+            std::vector<int> undo, redo;
+            const int numUndo = random.nextInt (6), numRedo = random.nextInt (6);
+
+            for (int i = 0; i < numUndo + numRedo; ++i)
+                (i < numUndo ? undo : redo).push_back (random.nextInt (40));
+
+            const juce::int64 fixed = random.nextInt (10);
+            const auto all = fixed + std::accumulate (undo.begin(), undo.end(), 0) + std::accumulate (redo.begin(), redo.end(), 0);
+            const juce::int64 limit = random.nextInt ((int) all + 10) - 5;
+            SCOPED_TRACE (testing::Message() << "order " << (int) c.order << ", round " << round << ", limit " << limit);
+
+            const auto whole = LoopHistory::planTrim (undo, redo, weight, fixed, limit, c.order);
+            LoopHistory::IncrementalTrim incremental (fixed, limit, c.order);
+            std::vector<int> undoSoFar, redoSoFar;
+
+            for (int i = 0; i < numUndo + numRedo; ++i)
+            {
+                if (i < numUndo)
+                    undoSoFar.push_back (undo[(size_t) i]);
+                else
+                    redoSoFar.push_back (redo[(size_t) (i - numUndo)]);
+
+                incremental.countNewEntries (undoSoFar, redoSoFar, weight);
+                const auto& leftOut = incremental.leftOut();
+                ASSERT_LE (leftOut.undo, whole.undo) << "entry " << i;
+                ASSERT_LE (leftOut.redo, whole.redo) << "entry " << i;
+
+                const auto held = fixed + std::accumulate (undoSoFar.begin() + (std::ptrdiff_t) leftOut.undo, undoSoFar.end(), 0)
+                                + std::accumulate (redoSoFar.begin() + (std::ptrdiff_t) leftOut.redo, redoSoFar.end(), 0);
+
+                const juce::int64 newestUndo = undoSoFar.empty() ? 0 : undoSoFar.back();
+
+                if (c.boundedOnTheWay)
+                {
+                    ASSERT_LE (held, juce::jmax (limit, fixed + newestUndo)) << "entry " << i;
+                }
+            }
+
+            const auto trim = incremental.finish (undoSoFar, redoSoFar, weight);
+            ASSERT_EQ (trim.undo, whole.undo);
+            ASSERT_EQ (trim.redo, whole.redo);
+        }
     }
 }
 
