@@ -18,12 +18,10 @@ drag_source=$(realpath "$2")
 loop_writer=$(realpath "$3")
 artifacts=$4
 
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
 log_lines=30
 
-for tool in Xvfb jackd; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh installs it)"
-done
+skip_without_tools Xvfb jackd
 require_tools flock openbox xdotool xprop import convert compare jack_wait jack_rec sox which
 [ -x "$program" ] || fail "no standalone program at $program"
 [ -x "$drag_source" ] || fail "no drag source program at $drag_source"
@@ -33,13 +31,6 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-files-window.XXXXXX")"
 stop_session_on_exit
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  show_logs "$log_lines" >&2
-  exit 1
-}
 
 take_jack_turn 150 || fail "another standalone test held the JACK lock for 150 s"
 start_private_jack "tapewise-files-$$" || fail "the JACK server did not start"
@@ -65,48 +56,17 @@ sox -n -r 48000 -c 2 -b 16 "$work/dropped.wav" synth 2 sine 440 vol 0.25 || fail
 (cd "$work" && PATH="$scratch/bin" exec "$program" start.wisetape >"$scratch/tapewise.log" 2>&1 9>&-) &
 started+=($!)
 
-find_window() { window=$(xdotool search --onlyvisible --name '^Tapewise$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+find_window() { window=$(find_standalone_window 2>/dev/null); [ -n "$window" ]; }
 wait_for 30 find_window || fail "the window did not open"
 
-shot="$scratch/screen.png"
-screenshot() { import -window root "$shot"; }
-
-# The editor fills the bottom of the window above an equal border.
-editor_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local border=$(((WIDTH - 800) / 2))
-  x0=$((X + border))
-  y0=$((Y + HEIGHT - 924 - border))
-}
-
-status_crop() { screenshot; convert "$shot" -crop "284x90+$((x0 + 256))+$((y0 + 211))" +repage "$1"; }
-differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
-lit_fraction() { convert "$1" -channel G -separate -threshold 50% -format '%[fx:mean]' info:; }
 shows_word_of() { status_crop "$scratch/now.png"; [ "$(differing_pixels "$scratch/now.png" "$1")" -lt 40 ]; }
-shows_other_word_than() { status_crop "$scratch/now.png"; [ "$(differing_pixels "$scratch/now.png" "$1")" -gt 100 ]; }
-keep() { screenshot; cp "$shot" "$artifacts/$1.png"; }
-click_at() { xdotool mousemove --sync $((x0 + $1)) $((y0 + $2)) click 1; }
-
-# The peak of one second of the program's output.
-output_peak() {
-  rm -f "$scratch/out.wav"
-  timeout 30 jack_rec -f "$scratch/out.wav" -d 1 Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 || return 1
-  sox "$scratch/out.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'
-}
-peak_between() { # <low> <high>
-  local peak
-  peak=$(output_peak) || fail "recording the program's output failed"
-  echo "peak of the output: $peak"
-  awk -v p="${peak:-0}" -v lo="$1" -v hi="$2" 'BEGIN { exit !(p >= lo && p <= hi) }'
-}
 
 # ---- 1. the command-line loop ----------------------------------------------------------------
 editor_origin
 wait_ready() { editor_origin; status_crop "$scratch/loaded.png"; awk -v f="$(lit_fraction "$scratch/loaded.png")" 'BEGIN { exit !(f > 0.02) }'; }
 wait_for 20 wait_ready || fail "the status display shows nothing"
 # The load is posted when the window is built; the word stays until something else is done.
-connected() { jack_lsp -c Tapewise:out_1 2>/dev/null | grep -qx "   system:playback_1"; }
-wait_for 30 connected || fail "the program did not connect to the JACK server"
+wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "the program did not connect to the JACK server"
 status_crop "$scratch/loaded.png"
 cp "$scratch/loaded.png" "$artifacts/status-loaded.png"
 keep 1-command-line-loaded
@@ -119,47 +79,9 @@ click_at 664 632 # STOP
 wait_for 10 shows_other_word_than "$scratch/loaded.png" || fail "STOP showed LOADED"
 
 # ---- 2. a real drag from another program -------------------------------------------------------
-(cd "$work" && exec "$drag_source" dropped.wav >"$scratch/drag-source.log" 2>&1 9>&-) &
-started+=($!)
-find_source() { source_window=$(xdotool search --onlyvisible --name '^drag-files$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
-wait_for 20 find_source || fail "the drag source did not open"
-eval "$(xdotool getwindowgeometry --shell "$source_window")"
-sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT / 2))
-
-source_colour() { screenshot; convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:; }
-source_is_dragging() { [ "$(source_colour)" = "srgb(255,165,0)" ]; }
-source_is_idle() { [ "$(source_colour)" = "srgb(0,139,139)" ]; }
-tx=$((x0 + 400)) ty=$((y0 + 380))
-
-# Across to the faceplate in steps, each a position the target answers, then a few moves over it
-# so that it has said it takes the files before the button goes up. The source drops only once the
-# target has answered, which a busy machine may delay past the release; such a drag ends without
-# a drop and is made again, slower.
-drag_once() { # <pause between moves>
-  wait_for 10 source_is_idle || fail "the drag source is still dragging"
-  xdotool mousemove --sync "$sx" "$sy" mousedown 1
-  xdotool mousemove --sync $((sx - 10)) $((sy + 10))
-  wait_for 10 source_is_dragging || fail "the drag did not start: $(cat "$scratch/drag-source.log")"
-  local step
-  for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))
-    sleep "$1"
-  done
-  for step in 1 2 3 4 5; do
-    xdotool mousemove --sync $((tx + step)) $((ty + step))
-    sleep "$1"
-  done
-  keep 2-dragging-over-the-window
-  xdotool mouseup 1
-}
-
-dropped=false
-for pause in 0.1 0.3 0.6; do
-  drag_once "$pause"
-  if wait_for 10 shows_word_of "$scratch/loaded.png"; then dropped=true; break; fi
-  echo "no drop with $pause s between moves; dragging again"
-done
-$dropped || fail "the dropped audio file did not show LOADED"
+open_drag_source "$drag_source" "$work" dropped.wav
+drag_onto 400 380 2-dragging-over-the-window wait_for 10 shows_word_of "$scratch/loaded.png" \
+  || fail "the dropped audio file did not show LOADED"
 keep 2-dropped-loaded
 
 click_at 150 632 # REC/PLAY

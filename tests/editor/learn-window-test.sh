@@ -19,12 +19,10 @@ faceplate=$2
 note_sender=$3
 artifacts=$4
 
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
 log_lines=30
 
-for tool in Xvfb jackd openbox xprop xdotool import convert compare; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh installs it)"
-done
+skip_without_tools Xvfb jackd openbox xprop xdotool import convert compare
 require_tools flock jack_wait jack_lsp jack_connect
 [ -x "$program" ] || fail "no standalone program at $program"
 
@@ -33,22 +31,6 @@ rm -f "$artifacts"/*.png
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-learn.XXXXXX")"
 stop_session_on_exit
 
-fail() {
-  echo "FAILED: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  show_logs "$log_lines" >&2
-  exit 1
-}
-
-wait_until() { # <tries of 100 ms> <command...>
-  local tries=$1; shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 take_jack_turn 150 || fail "another JACK test held the lock for 150 s"
 start_private_jack "tapewise-learn-$$" || fail "the JACK server did not start"
 start_virtual_display 15 || fail "Xvfb did not report a display"
@@ -56,37 +38,16 @@ home_with_jack_settings
 start_window_manager 15 || fail "the window manager did not start"
 
 # ---- the window and what it shows --------------------------------------------------------------
-shot="$scratch/screen.png"
-screenshot() { import -window root "$shot"; }
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-screen_pixel() { pixel "$shot" $((x0 + $1)) $((y0 + $2)); }
-
-# The editor fills the bottom of the window above an equal border, below the title bar and the
-# wrapper's notification bar. The window may still be mapping, so look until the faceplate shows.
-faceplate_is_shown() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local border=$(((WIDTH - 800) / 2))
-  x0=$((X + border))
-  y0=$((Y + HEIGHT - 924 - border))
-  screenshot
-  for point in "400 352" "32 32" "20 400" "700 775"; do
-    set -- $point
-    [ "$(screen_pixel "$1" "$2")" = "$(pixel "$faceplate" "$1" "$2")" ] || return 1
-  done
-}
-
 open_program() {
   start_standalone "$program"
   wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
   window="$(find_standalone_window)"
-  wait_until 100 faceplate_is_shown || fail "the faceplate is not where the editor should be"
+  wait_until 100 faceplate_is_shown "$faceplate" "400 352" "32 32" "20 400" "700 775" || fail "the faceplate is not where the editor should be"
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
   step=0
   status_crop "$scratch/status-0.png"
 }
 
-status_crop() { screenshot; convert "$shot" -crop "284x90+$((x0 + 256))+$((y0 + 211))" +repage "$1"; }
-differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
 changed_since() { status_crop "$scratch/status-$((step + 1)).png"; [ "$(differing_pixels "$scratch/status-$step.png" "$scratch/status-$((step + 1)).png")" -gt 100 ]; }
 
 # Waits for the status display to change after an action and keeps what it shows as <name>.png.
@@ -102,11 +63,7 @@ expect_same_word_as() { # <name of an earlier status picture> <what>
     || fail "$2: the display does not show the word it showed as $1"
 }
 
-state_led() { screenshot; screen_pixel 161 641; }
-clear_led() { screenshot; screen_pixel 642 456; }
 rec_midi_led() { screenshot; screen_pixel 161 456; }
-red="srgb(255,0,0)"
-green="srgb(0,128,0)"
 white="srgb(255,255,255)"
 blue="srgb(0,0,255)"
 led_is() { [ "$($1)" = "$2" ]; }
@@ -114,7 +71,7 @@ expect_led() { # <reader> <colour> <what>
   wait_until 30 led_is "$1" "$2" || fail "$3 (the light shows $($1))"
 }
 
-right_click() { xdotool mousemove --sync $((x0 + $1)) $((y0 + $2)) click 3; }
+right_click() { xdotool mousemove --sync $(at "$1" "$2") click 3; }
 rec_play_at="150 700"
 stop_at="664 700"
 

@@ -14,12 +14,10 @@ program=$1
 drag_tool=$2
 artifacts=$3
 
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
 log_lines=30
 
-for tool in Xvfb openbox jackd; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh installs it)"
-done
+skip_without_tools Xvfb openbox jackd
 require_tools flock xdotool xprop jack_wait jack_lsp jack_rec import convert compare sox perl
 [ -x "$program" ] || fail "no standalone program at $program"
 [ -x "$drag_tool" ] || fail "no drag source at $drag_tool"
@@ -29,13 +27,6 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-pads-window.XXXXXX")"
 stop_session_on_exit
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  show_logs "$log_lines" >&2
-  exit 1
-}
 
 # ---- two sounds to load: a low and a high tone ----------------------------------------------
 sounds="$scratch/sounds"
@@ -65,18 +56,12 @@ PATH="$scratch/bin" start_standalone "$program"
 
 wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
 window="$(find_standalone_window)"
-connected() { jack_lsp -c "$1" | grep -qx "   $2"; }
 wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "the program's output is not connected"
 
-shot="$scratch/screen.png"
-screenshot() { import -window root "$shot"; }
-pixel_of() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+# Slight changes of shade in the crops below do not count as a change.
+pixel_fuzz=8%
 
-# The editor fills the bottom of the window above an equal border.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(((WIDTH - 800) / 2))
-x0=$((X + border))
-y0=$((Y + HEIGHT - 924 - border))
+editor_origin
 strip_y=$((y0 + 800))
 
 # Pad i (0..7) in screen coordinates: its centre, and a crop of it.
@@ -84,12 +69,11 @@ pad_x() { echo $((x0 + 12 + 76 * $1 + 35)); }
 pad_y() { echo $((strip_y + 22 + 45)); }
 crop_pad() { convert "$shot" -crop "70x90+$((x0 + 12 + 76 * $1))+$((strip_y + 22))" +repage "$2"; }
 crop_strip() { convert "$shot" -crop "800x124+$x0+$strip_y" +repage "$1"; }
-differing_pixels() { compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
 
 # A face pixel of pad i that no text covers: light blue while the pad flashes.
 face_is_flashing() {
   local p
-  p="$(pixel_of "$shot" $((x0 + 12 + 76 * $1 + 4)) $((strip_y + 22 + 45)))"
+  p="$(pixel "$shot" $((x0 + 12 + 76 * $1 + 4)) $((strip_y + 22 + 45)))"
   # srgb(r,g,b): the flash is light blue, every other face is dark.
   awk -v p="$p" 'BEGIN { gsub(/[^0-9,]/, "", p); split(p, c, ","); exit !(c[1] > 100 && c[2] > 150 && c[3] > 200) }'
 }
@@ -99,7 +83,7 @@ wait_until_strip_shows() {
   crop_pad 0 "$scratch/pad0-empty.png"
   # The empty pad's face is dark blue-grey, not the faceplate and not black.
   local p
-  p="$(pixel_of "$shot" $((x0 + 12 + 4)) $((strip_y + 22 + 45)))"
+  p="$(pixel "$shot" $((x0 + 12 + 4)) $((strip_y + 22 + 45)))"
   [ "$p" != "srgb(0,0,0)" ] && [ "$p" != "black" ]
 }
 wait_for 10 wait_until_strip_shows || fail "the pad strip does not show"
@@ -135,13 +119,7 @@ crop_strip "$artifacts/strip-pad1-loaded.png"
 echo "pad 1 loaded through the dialog"
 
 # ---- clicking the loaded pad plays it: it flashes and the output's level rises ---------------
-peak_of() { sox "$1" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'; }
-record_output() { # <seconds> <file>
-  timeout 30 jack_rec -f "$2" -d "$1" Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 9>&- \
-    || fail "recording the program's output failed"
-}
-
-record_output 1 "$scratch/quiet.wav"
+record_output 1 "$scratch/quiet.wav" || fail "recording the program's output failed"
 quiet="$(peak_of "$scratch/quiet.wav")"
 awk -v p="${quiet:-1}" 'BEGIN { exit !(p < 0.02) }' || fail "the output is not quiet before the pad plays (peak ${quiet:-none})"
 
@@ -150,7 +128,7 @@ xdotool mousemove --sync "$(pad_x 0)" "$(pad_y)"
 xdotool click --repeat 20 --delay 100 1 9>&- &
 clicks=$!
 started+=("$clicks")
-record_output 1 "$scratch/played.wav"
+record_output 1 "$scratch/played.wav" || fail "recording the program's output failed"
 flashing_now() { screenshot; face_is_flashing 0; }
 wait_for 5 flashing_now || fail "pad 1 does not flash while it is clicked"
 crop_strip "$artifacts/strip-pad1-flashing.png"
@@ -219,14 +197,9 @@ screenshot
 crop_pad 2 "$scratch/pad2-empty.png"
 crop_pad 3 "$scratch/pad3-empty.png"
 crop_pad 4 "$scratch/pad4-empty.png"
-"$drag_tool" "$sounds/low tone.wav" "$sounds/high tone.wav" >"$scratch/drag.log" 2>&1 9>&- &
-started+=($!)
-find_drag_source() { xdotool search --onlyvisible --name '^drag-files$' | head -n 1; }
-wait_for 15 find_drag_source || fail "the drag source's window did not show"
-eval "$(xdotool getwindowgeometry --shell "$(find_drag_source)")"
-source_x=$((X + WIDTH / 2))
-source_y=$((Y + HEIGHT / 2))
-source_is_idle() { screenshot; [ "$(pixel_of "$shot" "$source_x" "$source_y")" = "srgb(0,139,139)" ]; }
+open_drag_source "$drag_tool" "$sounds" "low tone.wav" "high tone.wav"
+source_x=$sx
+source_y=$sy
 
 # The pointer goes down on the source and travels to pad 3 in steps, as a hand moves it.
 xdotool mousemove --sync "$source_x" "$source_y" mousedown 1
@@ -236,12 +209,12 @@ for step in $(seq 1 20); do
   xdotool mousemove --sync $((source_x + (target_x - source_x) * step / 20)) $((source_y + (target_y - source_y) * step / 20))
 done
 xdotool mousemove --sync $((target_x + 2)) "$target_y"
-hover_outline() { screenshot; crop_strip "$scratch/strip-drag.png"; [ "$(pixel_of "$shot" "$target_x" $((strip_y + 22 + 1)))" = "srgb(95,200,255)" ]; }
+hover_outline() { screenshot; crop_strip "$scratch/strip-drag.png"; [ "$(pixel "$shot" "$target_x" $((strip_y + 22 + 1)))" = "srgb(95,200,255)" ]; }
 wait_for 5 hover_outline || fail "pad 3 shows no drop outline while the files are dragged over it"
 cp "$scratch/strip-drag.png" "$artifacts/strip-dragging-onto-pad3.png"
 xdotool mouseup 1
-wait_for 10 source_is_idle || fail "the drag did not end at the release"
-grep -q "drag started" "$scratch/drag.log" || fail "the drag source could not start its drag: $(cat "$scratch/drag.log")"
+wait_for 10 drag_source_is_idle || fail "the drag did not end at the release"
+grep -q "drag started" "$scratch/drag-source.log" || fail "the drag source could not start its drag: $(cat "$scratch/drag-source.log")"
 
 pad_loaded() { # <pad> <empty crop>
   crop_pad "$1" "$scratch/pad-now.png"

@@ -12,23 +12,14 @@ set -euo pipefail
 program=$1
 artifacts=$2
 
-for tool in Xvfb openbox xprop xdotool import convert compare jackd; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
+skip_without_tools Xvfb openbox xprop xdotool import convert compare jackd
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch=$(mktemp -d)
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
 stop_session_on_exit
 require_tools flock jack_wait jack_lsp
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  show_logs 20 >&2
-  exit 1
-}
 
 # ---- a display, a window manager, a JACK server and the program, all of our own ----------------
 take_jack_turn 150 || fail "another standalone run held the JACK lock for 150 s"
@@ -43,19 +34,12 @@ window="$(find_standalone_window)"
 client_running() { jack_lsp | grep -q '^Tapewise:out_1$'; }
 wait_for 30 client_running || fail "the program did not open its JACK client"
 
-# The editor fills the bottom of the window above an equal border.
-editor_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local border=$(((WIDTH - 800) / 2))
-  x0=$((X + border))
-  y0=$((Y + HEIGHT - 924 - border))
-}
+# The origin is looked up again before each shot and click, in case the window has moved.
 editor_shot() { # <file>: the editor's faceplate, 800 × 800
   editor_origin
   import -window root -crop "800x800+$x0+$y0" +repage "$1"
 }
-click() { editor_origin; xdotool mousemove --sync $((x0 + $1)) $((y0 + $2)) click 1; }
-differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
+click() { editor_origin; click_at "$1" "$2"; }
 # Pixels of exactly this colour in the position display (620, 200, 120, 120).
 display_pixels() { # <file> <colour>
   convert "$1" -crop 120x120+620+200 +repage -fill black +opaque "$2" -fill white -opaque "$2" \

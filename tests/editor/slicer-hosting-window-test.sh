@@ -20,12 +20,10 @@ program=$(realpath "$1")
 drag_source=$(realpath "$2")
 artifacts=$3
 
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
 log_lines=30
 
-for tool in Xvfb jackd; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh installs it)"
-done
+skip_without_tools Xvfb jackd
 require_tools flock openbox xdotool xprop import convert compare jack_wait jack_lsp jack_connect jack_disconnect \
   jack_metro jack_rec sox soxi
 [ -x "$program" ] || fail "no standalone program at $program"
@@ -35,13 +33,6 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-slicer-hosting.XXXXXX")"
 stop_session_on_exit
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  show_logs "$log_lines" >&2
-  exit 1
-}
 
 take_jack_turn 150 || fail "another standalone test held the JACK lock for 150 s"
 start_private_jack "tapewise-slicer-hosting-$$" || fail "the JACK server did not start"
@@ -57,28 +48,10 @@ sox -n -r 48000 -c 2 -b 16 "$work/Long Take.wav" synth 90 sine 330 vol 0.3 || fa
 start_standalone "$program"
 find_window() { window=$(find_standalone_window); [ -n "$window" ]; }
 wait_for 30 find_window || fail "the window did not open"
-connected() { jack_lsp -c Tapewise:out_1 2>/dev/null | grep -qx "   system:playback_1"; }
-wait_for 30 connected || fail "the program did not connect to the JACK server"
+wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "the program did not connect to the JACK server"
 
-shot="$scratch/screen.png"
-screenshot() { import -window root "$shot"; }
-keep() { screenshot; cp "$shot" "$artifacts/$1.png"; echo "kept $1.png"; }
-
-# The editor fills the bottom of the window above an equal border.
-editor_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local border=$(((WIDTH - 800) / 2))
-  x0=$((X + border))
-  y0=$((Y + HEIGHT - 924 - border))
-}
-at() { echo $((x0 + $1)) $((y0 + $2)); }
-click_at() { xdotool mousemove --sync $(at "$1" "$2") click 1; }
-differing_pixels() { compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
-crop() { # <x> <y> <w> <h> <file>, in editor coordinates, from the last screenshot
-  convert "$shot" -crop "$3x$4+$((x0 + $1))+$((y0 + $2))" +repage "$5"
-}
-status_crop() { screenshot; crop 256 211 284 90 "$1"; }
-shows_other_word_than() { status_crop "$scratch/now.png"; [ "$(differing_pixels "$scratch/now.png" "$1")" -gt 100 ]; }
+# Slight changes of shade in the crops below do not count as a change.
+pixel_fuzz=8%
 
 # The slicer's panel: its tempo row and info line cover a band of the faceplate that nothing on the
 # faceplate changes (the printed name); its waveform shows the selection.
@@ -86,18 +59,6 @@ panel_crop() { screenshot; crop 40 372 720 60 "$1"; }
 panel_changed_from() { panel_crop "$scratch/panel-now.png"; [ "$(differing_pixels "$scratch/panel-now.png" "$1")" -gt 2000 ]; }
 waveform_crop() { screenshot; crop 36 120 728 196 "$1"; }
 waveform_changed_from() { waveform_crop "$scratch/waveform-now.png"; [ "$(differing_pixels "$scratch/waveform-now.png" "$1")" -gt 2000 ]; }
-
-output_peak() {
-  rm -f "$scratch/out.wav"
-  timeout 30 jack_rec -f "$scratch/out.wav" -d 1 Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 || return 1
-  sox "$scratch/out.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'
-}
-peak_between() { # <low> <high>
-  local peak
-  peak=$(output_peak) || fail "recording the program's output failed"
-  echo "peak of the output: $peak"
-  awk -v p="${peak:-0}" -v lo="$1" -v hi="$2" 'BEGIN { exit !(p >= lo && p <= hi) }'
-}
 
 # Echo Stop lets a stopped loop ring out for a while.
 quiet() { peak_between 0 0.01; }
@@ -120,13 +81,7 @@ keep 0-window-open
 
 # ---- 1. a loop recorded from a click train ------------------------------------------------------
 click_source="tapewise-slicer-hosting-click"
-jack_metro -n "$click_source" -b 240 -D 30 -f 660 -A 0.6 >"$scratch/metro.log" 2>&1 9>&- &
-started+=($!)
-port_exists() { jack_lsp | grep -qx "$1"; }
-wait_for 10 port_exists "$click_source:240_bpm" || fail "the click source did not start"
-for input in Tapewise:in_1 Tapewise:in_2; do
-  jack_connect "$click_source:240_bpm" "$input" || fail "could not connect the click source to $input"
-done
+start_click_source "$click_source" 240 30 660 0.6
 
 status_crop "$scratch/idle.png"
 click_at 150 632 # REC/PLAY: record
@@ -135,9 +90,7 @@ keep 1-recording
 sleep 2
 click_at 150 632 # REC/PLAY: play
 sleep 0.5
-for input in Tapewise:in_1 Tapewise:in_2; do
-  jack_disconnect "$click_source:240_bpm" "$input" || fail "could not disconnect the click source"
-done
+disconnect_click_source "$click_source:240_bpm"
 peak_between 0.2 1.0 || fail "the recorded loop is not heard"
 keep 1-loop-playing
 
@@ -174,43 +127,9 @@ click_at 664 632 # STOP
 wait_for 20 quiet || fail "the new loop still plays after STOP"
 
 # ---- 3. a 90-second file dropped on the window, sent to pad 3 -------------------------------------
-(cd "$work" && exec "$drag_source" "Long Take.wav" >"$scratch/drag-source.log" 2>&1 9>&-) &
-started+=($!)
-find_source() { source_window=$(xdotool search --onlyvisible --name '^drag-files$' 2>/dev/null | head -n 1); [ -n "$source_window" ]; }
-wait_for 20 find_source || fail "the drag source did not open"
-eval "$(xdotool getwindowgeometry --shell "$source_window")"
-sx=$((X + WIDTH / 2)) sy=$((Y + HEIGHT / 2))
-source_colour() { screenshot; convert "$shot" -format "%[pixel:p{$sx,$sy}]" info:; }
-source_is_dragging() { [ "$(source_colour)" = "srgb(255,165,0)" ]; }
-source_is_idle() { [ "$(source_colour)" = "srgb(0,139,139)" ]; }
-tx=$((x0 + 400)) ty=$((y0 + 380))
-
-# As in the files test: a drag the target had no time to answer is made again, slower.
-drag_once() { # <pause between moves>
-  wait_for 10 source_is_idle || fail "the drag source is still dragging"
-  xdotool mousemove --sync "$sx" "$sy" mousedown 1
-  xdotool mousemove --sync $((sx - 10)) $((sy + 10))
-  wait_for 10 source_is_dragging || fail "the drag did not start: $(cat "$scratch/drag-source.log")"
-  local step
-  for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))
-    sleep "$1"
-  done
-  for step in 1 2 3 4 5; do
-    xdotool mousemove --sync $((tx + step)) $((ty + step))
-    sleep "$1"
-  done
-  keep 3-dragging-the-long-file
-  xdotool mouseup 1
-}
-
-dropped=false
-for pause in 0.1 0.3 0.6; do
-  drag_once "$pause"
-  if wait_for 15 panel_changed_from "$scratch/faceplate-under-panel.png"; then dropped=true; break; fi
-  echo "no drop with $pause s between moves; dragging again"
-done
-$dropped || fail "the 90-second file opened no slicer"
+open_drag_source "$drag_source" "$work" "Long Take.wav"
+drag_onto 400 380 3-dragging-the-long-file wait_for 15 panel_changed_from "$scratch/faceplate-under-panel.png" \
+  || fail "the 90-second file opened no slicer"
 sleep 0.5
 keep 3-slicer-on-the-long-file
 

@@ -13,14 +13,12 @@ set -euo pipefail
 program=$1
 artifacts=$2
 
-for tool in Xvfb openbox xprop xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
+skip_without_tools Xvfb openbox xprop xdotool import convert
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch=$(mktemp -d)
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
 stop_session_on_exit
 
 fail() {

@@ -11,30 +11,13 @@ program=$1
 faceplate=$2
 artifacts=$3
 
-for tool in Xvfb openbox xprop xdotool import convert compare; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
+skip_without_tools Xvfb openbox xprop xdotool import convert compare
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 scratch=$(mktemp -d)
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
 stop_session_on_exit
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  exit 1
-}
-
-wait_until() { # <tries of 100 ms> <command...>
-  local tries=$1; shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # ---- a display, a window manager and the program, all of our own ------------------------------
 start_virtual_display 10 || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
@@ -50,50 +33,22 @@ started+=($!)
 find_window() { window=$(xdotool search --name '^Tapewise$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
 wait_until 300 find_window || fail "the window did not open"
 
-shot="$scratch/screen.png"
-screenshot() { import -window root "$shot"; }
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-screen_pixel() { pixel "$shot" $((x0 + $1)) $((y0 + $2)); }
-
-# The editor fills the bottom of the window above an equal border; the title bar and the
-# notification bar sit above it. The window may still be mapping, so look again until the
-# faceplate shows where the editor should be.
-faceplate_is_shown() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local border=$(((WIDTH - 800) / 2))
-  x0=$((X + border))
-  y0=$((Y + HEIGHT - 924 - border))
-  screenshot
-  for point in "400 352" "32 32" "20 400" "700 775" "150 700"; do
-    set -- $point
-    [ "$(screen_pixel "$1" "$2")" = "$(pixel "$faceplate" "$1" "$2")" ] || return 1
-  done
-}
-wait_until 100 faceplate_is_shown || fail "the faceplate is not where the editor should be (origin $x0,$y0)"
+wait_until 100 faceplate_is_shown "$faceplate" "400 352" "32 32" "20 400" "700 775" "150 700" || fail "the faceplate is not where the editor should be (origin $x0,$y0)"
 cp "$shot" "$artifacts/window.png"
 xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window carries no program icon"
 
 # ---- the status display ------------------------------------------------------------------------
-status_crop() { screenshot; convert "$shot" -crop "284x90+$((x0 + 256))+$((y0 + 211))" +repage "$1"; }
-differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
-lit_fraction() { convert "$1" -channel G -separate -threshold 50% -format '%[fx:mean]' info:; }
-
 status_crop "$scratch/status-0.png"
 awk -v f="$(lit_fraction "$scratch/status-0.png")" 'BEGIN { exit !(f > 0.05) }' || fail "the status display shows no text"
 
 step=0
 changed_since() { status_crop "$scratch/status-$((step + 1)).png"; [ "$(differing_pixels "$scratch/status-$step.png" "$scratch/status-$((step + 1)).png")" -gt 100 ]; }
 click_and_expect_change() { # <what> <x> <y>
-  xdotool mousemove --sync $((x0 + $2)) $((y0 + $3)) click 1
+  click_at "$2" "$3"
   wait_until 50 changed_since || fail "clicking $1 did not change the status display"
   step=$((step + 1))
   cp "$scratch/status-$step.png" "$artifacts/status-$step-after-$1.png"
 }
-
-state_led() { screenshot; screen_pixel 161 641; }
-clear_led() { screenshot; screen_pixel 642 456; }
-red="srgb(255,0,0)"
-green="srgb(0,128,0)"
 
 click_and_expect_change REC-PLAY 150 700
 [ "$(state_led)" = "$red" ] || fail "the state light is not red while recording: $(state_led)"
@@ -103,8 +58,8 @@ click_and_expect_change STOP 664 700
 
 # A right press dragged across REC/PLAY asks for learning and must not click it. UNDO is clicked
 # after it, so once UNDO's word shows, the right press has certainly been handled.
-xdotool mousemove --sync $((x0 + 150)) $((y0 + 700)) mousedown 3
-xdotool mousemove --sync $((x0 + 154)) $((y0 + 703))
+xdotool mousemove --sync $(at 150 700) mousedown 3
+xdotool mousemove --sync $(at 154 703)
 xdotool mouseup 3
 click_and_expect_change UNDO 326 700
 

@@ -65,6 +65,14 @@ show_logs() {
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*" >&2; show_logs "${log_lines:-20}" >&2; exit 1; }
 
+# Skips the script when one of the tools it is about is not installed.
+skip_without_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh installs it)"
+  done
+}
+
 # Each tool the script needs beyond those whose absence skips it; a missing one is a fault of the
 # machine's set-up, not a reason to skip.
 require_tools() {
@@ -142,3 +150,43 @@ start_standalone() {
 
 # The id of the program's visible main window, once it shows.
 find_standalone_window() { xdotool search --onlyvisible --name '^Tapewise$' | head -n 1; }
+
+# ---- audio through the program's JACK client --------------------------------------------------
+
+connected() { jack_lsp -c "$1" 2>/dev/null | grep -qx "   $2"; } # <port> <port it feeds or is fed by>
+
+# A click train from jack_metro, named $1, fed into both of the program's inputs.
+start_click_source() { # <client name> <bpm> <duration ms> <frequency> <amplitude>
+  jack_metro -n "$1" -b "$2" -D "$3" -f "$4" -A "$5" >"$scratch/metro.log" 2>&1 9>&- &
+  started+=($!)
+  port_exists() { jack_lsp | grep -qx "$1"; }
+  wait_for 10 port_exists "$1:$2_bpm" || fail "the click source did not start"
+  connect_click_source "$1:$2_bpm"
+}
+connect_click_source() { # <port>
+  local input
+  for input in Tapewise:in_1 Tapewise:in_2; do
+    jack_connect "$1" "$input" || fail "could not connect the click source to $input"
+  done
+}
+disconnect_click_source() { # <port>
+  local input
+  for input in Tapewise:in_1 Tapewise:in_2; do
+    jack_disconnect "$1" "$input" || fail "could not disconnect the click source"
+  done
+}
+
+record_output() { # <seconds> <file>
+  rm -f "$2"
+  timeout 30 jack_rec -f "$2" -d "$1" Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 9>&-
+}
+peak_of() { sox "$1" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'; }
+
+# The peak of one second of the program's output.
+output_peak() { record_output 1 "$scratch/out.wav" && peak_of "$scratch/out.wav"; }
+peak_between() { # <low> <high>
+  local peak
+  peak=$(output_peak) || fail "recording the program's output failed"
+  echo "peak of the output: $peak"
+  awk -v p="${peak:-0}" -v lo="$1" -v hi="$2" 'BEGIN { exit !(p >= lo && p <= hi) }'
+}

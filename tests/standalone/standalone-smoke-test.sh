@@ -16,8 +16,7 @@ artefacts="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/virtual-session.sh"
 log_lines=30
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs xvfb)"
-command -v jackd >/dev/null || skip "jackd is not installed (tools/install-deps.sh installs jackd2)"
+skip_without_tools Xvfb jackd
 require_tools flock openbox xdotool xprop jack_wait jack_lsp jack_connect jack_metro jack_rec import sox
 [ -x "$program" ] || fail "no standalone program at $program"
 
@@ -45,7 +44,6 @@ window="$(find_standalone_window)"
 echo "window $window shows"
 
 # The JACK client is named after the product and its ports are connected to the device.
-connected() { jack_lsp -c "$1" | grep -qx "   $2"; }
 wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "no JACK client Tapewise connected to system:playback_1"
 connected Tapewise:out_2 system:playback_2 || fail "Tapewise:out_2 is not connected to system:playback_2"
 connected Tapewise:in_1 system:capture_1 || fail "Tapewise:in_1 is not connected to system:capture_1"
@@ -55,18 +53,8 @@ echo "JACK client Tapewise: $(jack_lsp | grep -c '^Tapewise:') ports, connected 
 
 # ---- audio through the program ----------------------------------------------------------------
 click="tapewise-smoke-click"
-jack_metro -n "$click" -b 300 -D 20 -f 440 -A 0.5 >"$scratch/metro.log" 2>&1 9>&- &
-started+=($!)
-port_exists() { jack_lsp | grep -qx "$1"; }
-wait_for 10 port_exists "$click:300_bpm" || fail "the click source did not start"
-for input in Tapewise:in_1 Tapewise:in_2; do
-  jack_connect "$click:300_bpm" "$input" || fail "could not connect the click source to $input"
-done
-
-recording="$scratch/through-tapewise.wav"
-timeout 30 jack_rec -f "$recording" -d 1 Tapewise:out_1 Tapewise:out_2 >"$scratch/rec.log" 2>&1 \
-  || fail "recording the program's output failed"
-peak="$(sox "$recording" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')"
+start_click_source "$click" 300 20 440 0.5
+peak="$(output_peak)" || fail "recording the program's output failed"
 echo "peak of one second of output: $peak"
 awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.1) }' || fail "the click did not come out of the program (peak ${peak:-none})"
 
