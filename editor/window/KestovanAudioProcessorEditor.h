@@ -191,8 +191,18 @@ private:
     {
         int keyCode = 0;
         juce::uint32 pressTimeMs = 0;
+        // When the key was first found up; it counts as let go only if it stays up a while.
+        bool seenUp = false;
+        juce::uint32 upSinceMs = 0;
     };
 
+public:
+    /** How long a held key must stay up before it counts as let go. On Linux the framework tells
+        an auto-repeat from a release only when the repeat's press is already queued, which on a
+        busy machine it may not be yet: the key then reads as up for a moment while it is held. */
+    static constexpr juce::uint32 keyReleaseConfirmMs = 30;
+
+private:
     void drainLearnEvents();
     bool learnPadFromMidi (int number, int channel, bool isCC);
     bool learnButtonFromMidi (int number, int channel, bool isCC);

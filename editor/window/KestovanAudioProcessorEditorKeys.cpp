@@ -138,21 +138,38 @@ void KestovanAudioProcessorEditor::checkHeldKeys()
 {
     const auto stopKey = foldedKeyCode (stopButton.binding.keyCode);
 
+    const auto time = now();
+
     for (int i = heldKeys.size(); --i >= 0;)
     {
-        const auto held = heldKeys.getReference (i);
+        auto& held = heldKeys.getReference (i);
 
         if (isKeyDown (held.keyCode))
+        {
+            held.seenUp = false;
+            continue;
+        }
+
+        if (! held.seenUp)
+        {
+            held.seenUp = true;
+            held.upSinceMs = time;
+            continue;
+        }
+
+        if (time - held.upSinceMs < keyReleaseConfirmMs)
             continue;
 
+        const auto released = held;
         heldKeys.remove (i);
 
         // A STOP key let go while the slicer had the keys is not a press of the looper's.
         if (isSlicerOpen())
             continue;
 
-        if (held.keyCode != 0 && held.keyCode == stopKey)
-            setStatus (transport.stopHeldFor (now() - held.pressTimeMs));
+        // The hold ends where the key was first found up, not where that was confirmed.
+        if (released.keyCode != 0 && released.keyCode == stopKey)
+            setStatus (transport.stopHeldFor (released.upSinceMs - released.pressTimeMs));
     }
 }
 

@@ -82,6 +82,8 @@ namespace
         {
             int code;
             juce::uint32 since;
+            bool seenUp = false;
+            juce::uint32 upSince = 0;
         };
 
         std::array<ButtonMapping, numTransportButtons> bindings = startingBindings();
@@ -107,7 +109,7 @@ namespace
         void hold (int code, juce::uint32 now)
         {
             if (! isHeld (code))
-                heldKeys.push_back ({ code, now });
+                heldKeys.push_back ({ code, now, false, 0 });
         }
 
         /** A key press: its actions in order, pads first (they do nothing to the loop). */
@@ -153,8 +155,9 @@ namespace
                 hold (code, now);
         }
 
-        /** Held keys the operating system no longer reports down are let go, last first; STOP's
-            key runs its hold rule. Returns how many were let go. */
+        /** Held keys the operating system has reported up for a while are let go, last first;
+            STOP's key runs its hold rule, up to where it was first found up. Returns how many
+            were let go. */
         int releaseKeys (juce::uint32 now, std::vector<int>& actions)
         {
             int released = 0;
@@ -162,16 +165,30 @@ namespace
 
             for (int i = (int) heldKeys.size(); --i >= 0;)
             {
-                const auto held = heldKeys[(size_t) i];
+                auto& held = heldKeys[(size_t) i];
 
                 if (isDown (held.code))
+                {
+                    held.seenUp = false;
+                    continue;
+                }
+
+                if (! held.seenUp)
+                {
+                    held.seenUp = true;
+                    held.upSince = now;
+                    continue;
+                }
+
+                if (now - held.upSince < KestovanAudioProcessorEditor::keyReleaseConfirmMs)
                     continue;
 
+                const auto let = held;
                 heldKeys.erase (heldKeys.begin() + i);
                 ++released;
 
-                if (held.code != 0 && held.code == stopKey)
-                    actions.push_back (now - held.since >= 2000 ? (int) clearTheLoop : (int) stopTheLoop);
+                if (let.code != 0 && let.code == stopKey)
+                    actions.push_back (let.upSince - let.since >= 2000 ? (int) clearTheLoop : (int) stopTheLoop);
             }
 
             return released;

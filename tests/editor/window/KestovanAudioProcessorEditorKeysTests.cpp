@@ -30,8 +30,19 @@ namespace
             return harness->editor().keyPressed (juce::KeyPress (code));
         }
 
-        /** The key comes up and the window hears of the change. */
+        /** The key comes up and the window hears of the change, then stays up until the window
+            takes it as let go; the clock ends where it was. */
         void release (int code)
+        {
+            releaseForAMoment (code);
+            const auto releasedAt = harness->clock.nowMs;
+            harness->clock.advance (KestovanAudioProcessorEditor::keyReleaseConfirmMs);
+            harness->editor().checkHeldKeys();
+            harness->clock.nowMs = releasedAt;
+        }
+
+        /** The key reads as up, as an auto-repeat may on a busy machine, and the window hears of it. */
+        void releaseForAMoment (int code)
         {
             down.erase (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code));
             harness->editor().keyStateChanged (false);
@@ -158,8 +169,12 @@ TEST (ComputerKeys, StopIsDecidedAtTheReleaseAndClearAtThePress)
         window.harness->tick();
         EXPECT_EQ (window.status(), "PLAY") << c.heldMs << ": nothing happens while it is held";
 
-        // The release is noticed by the timer when no key change reports it.
+        // The release is noticed by the timer when no key change reports it, and taken once the
+        // key has stayed up; the hold ends where it was first found up.
         window.down.clear();
+        window.harness->tick();
+        EXPECT_EQ (window.status(), "PLAY") << c.heldMs << ": a key up for no time may be an auto-repeat";
+        window.harness->clock.advance (KestovanAudioProcessorEditor::keyReleaseConfirmMs);
         window.harness->tick();
         EXPECT_EQ (window.status(), c.word) << c.heldMs;
         EXPECT_EQ (window.undoSize() == 0, juce::String (c.word) == "CLEARED") << c.heldMs;
@@ -169,6 +184,32 @@ TEST (ComputerKeys, StopIsDecidedAtTheReleaseAndClearAtThePress)
     window.playLoopWithHistory (1);
     window.bindKey (TransportButton::clear, 'C');
     EXPECT_TRUE (window.press ('C'));
+    EXPECT_EQ (window.status(), "CLEARED");
+    EXPECT_EQ (window.undoSize(), 0u);
+}
+
+TEST (ComputerKeys, AnAutoRepeatThatReadsAsAReleaseDoesNotEndTheHold)
+{
+    StandaloneWindow window;
+    window.playLoopWithHistory (1);
+    window.bindKey (TransportButton::stop, 'S');
+
+    // Held for three seconds, with the key reading as up for a moment twice on the way, as the
+    // framework reports an auto-repeat whose press it has not yet received.
+    EXPECT_TRUE (window.press ('S'));
+    for (int moment = 0; moment < 2; ++moment)
+    {
+        window.harness->clock.advance (1000);
+        window.releaseForAMoment ('S');
+        window.harness->clock.advance (KestovanAudioProcessorEditor::keyReleaseConfirmMs - 1);
+        window.harness->tick();
+        EXPECT_TRUE (window.press ('S')) << "the repeat's press belongs to the hold";
+        window.harness->tick();
+        EXPECT_EQ (window.status(), "PLAY") << moment;
+    }
+
+    window.harness->clock.advance (1000);
+    window.release ('S');
     EXPECT_EQ (window.status(), "CLEARED");
     EXPECT_EQ (window.undoSize(), 0u);
 }
