@@ -108,18 +108,18 @@ xdotool key space
 wait_for 5 settled preview_text "STOP PREVIEW" || fail "Space did not start the preview"
 first=$(value playhead)
 wait_for 5 bash -c "[ \"\$(sed -n 's/^playhead=//p' '$state')\" != $first ]" || fail "the play-head did not move"
-shot slicer-previewing
-# The play-head is the only pure white in the waveform below the marker captions.
+# The play-head is the only pure white in the waveform below the marker captions. The screen may
+# lag the panel's state on a busy machine, so each look takes a new screenshot until it shows.
 white_in_waveform() {
   convert "$artifacts/$1.png" -crop "728x150+$((px + 16))+$((py + 80))" +repage \
     -fill black +opaque white -format '%[fx:int(mean * w * h)]' info:
 }
-[ "$(white_in_waveform slicer-previewing)" -ge 100 ] || fail "no play-head shows while the preview plays"
+shows_play_head() { shot slicer-previewing; [ "$(white_in_waveform slicer-previewing)" -ge 100 ]; }
+shows_no_play_head() { shot slicer-stopped; [ "$(white_in_waveform slicer-stopped)" = 0 ]; }
+wait_for 5 shows_play_head || fail "no play-head shows while the preview plays"
 xdotool key space
 wait_for 5 settled preview_text "PREVIEW" || fail "Space did not stop the preview"
-sleep 0.3
-shot slicer-stopped
-[ "$(white_in_waveform slicer-stopped)" = 0 ] || fail "a play-head stayed on screen after the preview stopped"
+wait_for 5 shows_no_play_head || fail "a play-head stayed on screen after the preview stopped"
 
 # ---- a switch clicked, then Return: the switch keeps its state and the selection is the loop -----
 snap=$(value snap)
