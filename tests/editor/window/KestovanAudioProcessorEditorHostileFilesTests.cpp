@@ -323,3 +323,43 @@ TEST_F (EditorHostileFiles, ChosenInTheLoadAndPadDialogsEachIsRefusedAndNothingE
         EXPECT_EQ (PadsObservation::of (pads(), target), othersBefore) << c.why;
     }
 }
+
+TEST (EditorHostileSliceFiles, ChosenInTheSliceDialogEachIsRefusedAndNoSlicerOpens)
+{
+    // Without a loop SLICE asks for a file; what names no file was a cancelled dialog.
+    const std::map<juce::String, juce::String> word {
+        { "empty path", "PLAY" },
+        { "missing", "PLAY" },
+        { "folder", "PLAY" },
+        { "not audio", "LOAD FAIL" },
+        { "no samples", "LOAD FAIL" },
+        { "FIFO", "LOAD FAIL" },
+        { "device", "LOAD FAIL" },
+        { "2 GHz", "LOAD FAIL" },
+    };
+
+    ScopedHome home;
+    TemporaryFolder folder;
+    EditorHarness harness;
+    KestovanAudioProcessorEditorTestProbe probe { harness.editor() };
+    harness.runAudio (1);
+    const auto engineBefore = EngineObservation::of (harness.processor.getEngine());
+
+    for (const auto& c : HostileFiles::audioFiles (folder))
+    {
+        harness.editor().setStatus ("PLAY");
+        harness.editor().sliceClicked();
+        ASSERT_FALSE (probe.opened.empty()) << c.why;
+
+        {
+            AllocationProbe memory;
+            probe.opened.back().choose (c.file);
+            EXPECT_LT (memory.total(), AllocationProbe::megabytes (8)) << c.why;
+        }
+
+        EXPECT_EQ (probe.slicer(), nullptr) << c.why;
+        EXPECT_EQ (harness.status(), word.at (c.why)) << c.why;
+        EXPECT_EQ (EngineObservation::of (harness.processor.getEngine()), engineBefore) << c.why;
+        EXPECT_TRUE (harness.processor.getSliceSourcePath().isEmpty()) << c.why;
+    }
+}
