@@ -228,6 +228,8 @@ private:
 
     /** Every change of the pad a learn waits for goes through here, for the pad strip to show. */
     void highlightLearnPad (int pad);
+    /** A binding was learned: nothing stays armed, and the display says so. */
+    void learningFinished();
 
     /** Whether the slicer window is open: MIDI then fires nothing and keys belong to it. */
     bool isSlicerOpen() const;
@@ -256,7 +258,7 @@ private:
         clearButton { "CLEAR" };
     juce::TextButton saveLoopButton { "SAVE LOOP" }, loadLoopButton { "LOAD LOOP" }, sliceButton { "SLICE" };
     std::unique_ptr<PadStrip> padStrip;
-    juce::uint32 midiHitMs[6] {};
+    juce::uint32 midiHitMs[FaceplateFrame::numMidiLeds] {};
     juce::Rectangle<float> displayArea;
     juce::uint32 cornerFlashMs = 0;
     int lastCorner = -1;

@@ -2,8 +2,6 @@
 
 namespace
 {
-    constexpr auto learned = "LEARNED";
-
     /** On Linux a key's code is the character it types, so Shift and Caps Lock would make 'q' and
         'Q' two keys. A letter is kept as its capital, which is also how key codes stored on other
         systems name it, and a binding answers its key in any shift state. */
@@ -59,15 +57,11 @@ bool KestovanAudioProcessorEditor::learnKey (int code)
     if (juce::isPositiveAndBelow (padLearnIndex, PadBank::numPads))
     {
         audioProcessor.setPadKeyCode (padLearnIndex, code);
-        cancelLearn();
     }
     else if (learnTarget != nullptr && learnTarget->learnArmed)
     {
-        auto& button = *learnTarget;
-        button.binding.keyCode = code;
-        button.learnArmed = false;
-        storeLearnedBinding (button, BindingPart::key);
-        learnTarget = nullptr;
+        learnTarget->binding.keyCode = code;
+        storeLearnedBinding (*learnTarget, BindingPart::key);
     }
     else
     {
@@ -77,7 +71,7 @@ bool KestovanAudioProcessorEditor::learnKey (int code)
     // The learning press is held like any other: its repeats fire nothing, and its release runs
     // STOP's rule when it is STOP's key.
     holdKey (code);
-    setStatus (learned);
+    learningFinished();
     return true;
 }
 
@@ -168,7 +162,7 @@ void KestovanAudioProcessorEditor::checkHeldKeys()
             continue;
 
         // The hold ends where the key was first found up, not where that was confirmed.
-        if (released.keyCode != 0 && released.keyCode == stopKey)
+        if (released.keyCode == stopKey)
             setStatus (transport.stopHeldFor (released.upSinceMs - released.pressTimeMs));
     }
 }

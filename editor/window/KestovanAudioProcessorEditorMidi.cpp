@@ -66,6 +66,12 @@ void KestovanAudioProcessorEditor::cancelLearn()
     highlightLearnPad (-1);
 }
 
+void KestovanAudioProcessorEditor::learningFinished()
+{
+    cancelLearn();
+    setStatus (StatusWord::learned);
+}
+
 void KestovanAudioProcessorEditor::highlightLearnPad (int pad)
 {
     if (padStrip != nullptr)
@@ -114,8 +120,7 @@ bool KestovanAudioProcessorEditor::learnPadFromMidi (int number, int channel, bo
         return false;
 
     audioProcessor.setPadMidiCode (padLearnIndex, PadMidiCode::make (number, channel, isCC));
-    cancelLearn();
-    setStatus (StatusWord::learned);
+    learningFinished();
     return true;
 }
 
@@ -129,15 +134,13 @@ bool KestovanAudioProcessorEditor::learnButtonFromMidi (int number, int channel,
     button.binding.channel = channel;
     button.binding.isCC = isCC;
     button.binding.matchMode = isCC ? 1 : 0;
-    button.learnArmed = false;
     storeLearnedBinding (button, BindingPart::midi);
-    learnTarget = nullptr;
 
     // A press held on STOP's old binding would otherwise be released by its new one.
     if (&button == &stopButton)
         forgetMidiStopHold();
 
-    setStatus (StatusWord::learned);
+    learningFinished();
     return true;
 }
 

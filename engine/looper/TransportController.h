@@ -25,8 +25,7 @@ public:
     enum class PressSource
     {
         button, // the window's STOP button: a mouse press on it, and its click, whatever made it
-        midi,
-        key
+        midi
     };
 
     explicit TransportController (LoopEngine& engineToControl);
@@ -91,7 +90,7 @@ private:
 
     LoopEngine& engine;
     juce::uint32 lastRecPlayMs = 0;
-    std::array<StopPress, 3> stopPresses {};
+    std::array<StopPress, 2> stopPresses {};
     bool clearedLed = false;
     int lastEngineState = LoopEngine::idle;
 

@@ -203,7 +203,7 @@ TEST (TransportController, StopHeldTwoSecondsClearsAndShorterStops)
     };
     const Case cases[] = { { 100, "STOPPED", false }, { 1999, "STOPPED", false }, { 2000, "CLEARED", true }, { 4000, "CLEARED", true } };
 
-    for (const auto source : { Source::button, Source::midi, Source::key })
+    for (const auto source : { Source::button, Source::midi })
     {
         for (const auto& c : cases)
         {
@@ -254,8 +254,8 @@ TEST (TransportController, EachSourceTimesItsOwnStopPress)
     t.overdub();
 
     t.transport.stopPressed (Source::midi, t.nowMs);
+    t.transport.stopPressEnded (Source::button);
     EXPECT_EQ (t.transport.stopReleased (Source::button, t.nowMs + 5000), "STOPPED") << "the button had no press";
-    t.transport.stopPressEnded (Source::key);
     EXPECT_GT (t.engine().undoSize, 0u);
 
     EXPECT_EQ (t.transport.stopReleased (Source::midi, t.nowMs + 5000), "CLEARED") << "MIDI's own press was held";
@@ -271,7 +271,7 @@ TEST (TransportController, AStopPressIsHeldUntilItsReleaseOrItsEnd)
     EXPECT_FALSE (t.transport.isStopHeld (Source::midi));
     t.transport.stopPressed (Source::midi, t.nowMs);
     EXPECT_TRUE (t.transport.isStopHeld (Source::midi));
-    EXPECT_FALSE (t.transport.isStopHeld (Source::key)) << "each source has its own press";
+    EXPECT_FALSE (t.transport.isStopHeld (Source::button)) << "each source has its own press";
 
     t.transport.stopPressEnded (Source::midi);
     EXPECT_FALSE (t.transport.isStopHeld (Source::midi));
