@@ -112,9 +112,9 @@ public:
     void setPadKeyCode (int pad, int keyCode) noexcept;
 
     /** Plays a pad from the window (a click or a key) at the start of the next audio block. While
-        no audio runs the trigger is dropped: queued up, every one of them would sound at once
-        when audio comes back. */
-    void triggerPad (int pad);
+        no audio runs the trigger is dropped and false returned: queued up, every one of them
+        would sound at once when audio comes back. */
+    bool triggerPad (int pad);
 
     /** Whether the pads play into the loop's input (recorded with it) or on top of its output. */
     bool getPadsToLoop() const noexcept;
