@@ -57,6 +57,8 @@ public:
 private:
     friend struct SlicerComponentTestProbe;
 
+    using SlicerSettings = KestovanAudioProcessor::SlicerSettings;
+
     void timerCallback() override;
 
     // ---- construction and controls -----------------------------------------------------------

@@ -89,9 +89,11 @@ bool SlicerComponent::checkPadLength()
     juce::String problem;
 
     if (length < PadSliceFile::getMinimumLength (sr))
-        problem = "Selection too short for a pad (under 5 ms).";
+        problem = "Selection too short for a pad (under " + juce::String (juce::roundToInt (PadSliceFile::minimumMilliseconds))
+                + " ms).";
     else if (length > PadSliceFile::getMaximumLength (sr))
-        problem = "Too long for a pad: one-hits can be up to 60 s.";
+        problem = "Too long for a pad: one-hits can be up to "
+                + juce::String (juce::roundToInt (PadSliceFile::maximumMilliseconds / 1000.0)) + " s.";
 
     if (problem.isEmpty())
         return true;

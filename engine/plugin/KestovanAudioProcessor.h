@@ -35,6 +35,11 @@ public:
     /** The slicer's tempo grid and how it places its cuts. */
     struct SlicerSettings
     {
+        /** What the slicer accepts and a restored state is held within. */
+        static constexpr double minBpm = 20.0, maxBpm = 400.0;
+        static constexpr int minBeatsPerBar = 1, maxBeatsPerBar = 16;
+        static constexpr int minBars = 1, maxBars = 64;
+
         double bpm = 120.0;
         int beatsPerBar = 4;
         int bars = 2;
