@@ -32,7 +32,9 @@ FileDialog FileDialog::sliceSource()
 
 FileDialog FileDialog::padSound (int pad)
 {
-    return { "Load a sound into pad " + juce::String (pad + 1), audioFilePatterns(), openFlags };
+    // The pad dialog lists the audio kinds in an order of its own; the dialog tests check that it
+    // offers every kind the window reads.
+    return { "Load a sound into pad " + juce::String (pad + 1), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg", openFlags };
 }
 
 juce::File FileDialog::startFolder()
