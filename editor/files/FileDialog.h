@@ -17,12 +17,14 @@ struct FileDialog
     static FileDialog saveLoop();
     static FileDialog loadLoop();
     static FileDialog sliceSource();
+    static FileDialog padSound (int pad);
 
     /** Where every dialog starts: the user's documents folder, or the home folder when the
         documents folder is not a folder (a fresh account has no ~/Documents, and a chooser
         handed a missing folder would offer its name as the file name). */
     static juce::File startFolder();
 
-    /** A chooser for this dialog at the start folder, not yet launched. */
+    /** A chooser for this dialog at the start folder, or at `folder`, not yet launched. */
     std::unique_ptr<juce::FileChooser> createChooser() const;
+    std::unique_ptr<juce::FileChooser> createChooser (const juce::File& folder) const;
 };

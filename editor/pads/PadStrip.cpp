@@ -2,6 +2,7 @@
 
 #include "editor/faceplate/FaceplatePalette.h"
 #include "editor/pads/PadStripPad.h"
+#include "engine/files/FileKinds.h"
 #include "engine/plugin/PadMidiCode.h"
 
 #include <cmath>
@@ -20,8 +21,14 @@ namespace
     }
 
     constexpr int padLeft = 12, padPitch = 76, padTop = 22, padWidth = 70, padHeight = 90;
-    constexpr double defaultPadLevel = 1.0, maxKnobLevel = 1.5;
+    constexpr double defaultPadLevel = 1.0;
     constexpr float dimmedAlpha = 0.22f;
+
+    // A dragged path may come from anywhere; only its extension is judged.
+    bool isAudioFilePath (const juce::String& path)
+    {
+        return FileKinds::isAudioFile (juce::File::createFileWithoutCheckingPath (path));
+    }
 }
 
 //==============================================================================================
@@ -39,11 +46,6 @@ juce::String describePadMapping (int32_t code)
 
     // Note 60 reads C3; a number of 128 or above names no note and leaves the suffix alone.
     return juce::MidiMessage::getMidiNoteName (number, true, true, 3) + suffix;
-}
-
-bool isPadAudioFile (const juce::String& path)
-{
-    return juce::File::createFileWithoutCheckingPath (path).hasFileExtension ("wav;aif;aiff;flac;mp3;ogg");
 }
 
 //==============================================================================================
@@ -82,12 +84,12 @@ void PadStrip::setUpKnob (juce::LookAndFeel& knobLookAndFeel)
     padLevelKnob.setLookAndFeel (&knobLookAndFeel);
     padLevelKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     padLevelKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    padLevelKnob.setRange (0.0, maxKnobLevel, 0.01);
+    padLevelKnob.setRange (0.0, maxLevel, 0.01);
     // Alt + click resets it too, but Linux window managers take Alt + drag for themselves.
     padLevelKnob.setDoubleClickReturnValue (true, defaultPadLevel);
     padLevelKnob.setWantsKeyboardFocus (false);
     padLevelKnob.setValue (processor.getPads().padsLevel.load(), juce::dontSendNotification);
-    padLevelKnob.onValueChange = [this] { processor.getPads().padsLevel.store ((float) juce::jlimit (0.0, 2.0, padLevelKnob.getValue())); };
+    padLevelKnob.onValueChange = [this] { processor.getPads().padsLevel.store ((float) padLevelKnob.getValue()); };
 }
 
 void PadStrip::setUpLabel()
@@ -163,6 +165,7 @@ void PadStrip::paint (juce::Graphics& g)
 void PadStrip::timerCallback()
 {
     const auto time = now();
+    const auto firstEmptyPad = firstEmptyPadWhilePicking();
     auto& pads = processor.getPads();
 
     for (int i = 0; i < PadBank::numPads; ++i)
@@ -170,7 +173,7 @@ void PadStrip::timerCallback()
         padComponents[i]->noteTriggerCount (pads.triggerCounts[(size_t) i].load(), time);
         // Looked at every tick: the flash, the volume overlay, the sounding glow and the learn
         // pulse move with the clock, not with any event.
-        padComponents[i]->repaintIfChanged (time);
+        padComponents[i]->repaintIfChanged (time, firstEmptyPad);
     }
 
     followProcessor();
@@ -249,6 +252,11 @@ int PadStrip::findFirstEmptyPad() const
     return -1;
 }
 
+int PadStrip::firstEmptyPadWhilePicking() const
+{
+    return pickMode ? findFirstEmptyPad() : -1;
+}
+
 void PadStrip::reportStatus (const juce::String& word)
 {
     if (onStatusText != nullptr)
@@ -269,7 +277,7 @@ juce::uint32 PadStrip::now() const
 bool PadStrip::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& file : files)
-        if (isPadAudioFile (file))
+        if (isAudioFilePath (file))
             return true;
 
     return false;
@@ -305,7 +313,7 @@ void PadStrip::filesDropped (const juce::StringArray& files, int x, int y)
         if (next >= PadBank::numPads)
             break;
 
-        if (! isPadAudioFile (file))
+        if (! isAudioFilePath (file))
             continue;
 
         processor.getPads().loadPad (next++, juce::File (file).getFullPathName());

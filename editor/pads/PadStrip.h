@@ -12,9 +12,6 @@
     an unbound pad. */
 juce::String describePadMapping (int32_t code);
 
-/** Whether a pad can load the file, judged by its extension. */
-bool isPadAudioFile (const juce::String& path);
-
 /** The band of eight one-hit pads below the faceplate, with the pad level knob and the two pad
     switches. It keeps no setting of its own: everything it shows lives in the processor, and its
     timer follows whatever changes there, so every hit flashes its pad whether it came from the
@@ -66,6 +63,9 @@ private:
     class Pad;
     friend struct PadStripTestProbe;
 
+    /** The top of the pad level knob, of a pad's wheel and of its volume menu: 150 %. */
+    static constexpr float maxLevel = 1.5f;
+
     void timerCallback() override;
 
     void setUpPads();
@@ -82,6 +82,9 @@ private:
     juce::File dialogFolderFor (int pad) const;
 
     juce::uint32 now() const;
+
+    /** findFirstEmptyPad() in pick mode, which marks that pad; -1 otherwise. */
+    int firstEmptyPadWhilePicking() const;
 
     // ---- members, in the order they are built and destroyed backwards -------------------------
     KestovanAudioProcessor& processor;

@@ -1,6 +1,8 @@
 #include "editor/pads/PadStrip.h"
 
+#include "editor/files/FileDialog.h"
 #include "editor/pads/PadStripPad.h"
+#include "engine/plugin/PadMidiCode.h"
 
 #include <cmath>
 
@@ -72,7 +74,7 @@ void PadStrip::handlePadMenuResult (int pad, int result)
     }
     else if (result == MenuIds::clearMapping)
     {
-        processor.setPadMidiCode (pad, -1);
+        processor.setPadMidiCode (pad, PadMidiCode::unbound);
         processor.setPadKeyCode (pad, 0);
     }
     else if (result == MenuIds::clearPad)
@@ -83,7 +85,7 @@ void PadStrip::handlePadMenuResult (int pad, int result)
     {
         // In floating point: in integers every item under 200 would give a volume of 0.
         const auto gain = (float) (result - MenuIds::volumeBase) / 100.0f;
-        processor.getPads().setPadGain (pad, juce::jlimit (0.0f, 2.0f, gain));
+        processor.getPads().setPadGain (pad, gain);
     }
 
     repaint();
@@ -99,14 +101,14 @@ juce::File PadStrip::dialogFolderFor (int pad) const
     if (folder != juce::File() && folder.isDirectory())
         return folder;
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return FileDialog::startFolder();
 }
 
 void PadStrip::chooseFileForPad (int pad)
 {
-    padChooser = std::make_unique<juce::FileChooser> ("Load a sound into pad " + juce::String (pad + 1), dialogFolderFor (pad),
-                                                      "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
-    padChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    const auto dialog = FileDialog::padSound (pad);
+    padChooser = dialog.createChooser (dialogFolderFor (pad));
+    padChooser->launchAsync (dialog.flags,
                              [strip = juce::Component::SafePointer<PadStrip> (this), pad] (const juce::FileChooser& chooser) {
                                  if (strip != nullptr)
                                      strip->padFileChosen (pad, chooser.getResult());

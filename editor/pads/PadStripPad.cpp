@@ -107,8 +107,10 @@ void PadStrip::Pad::mouseDown (const juce::MouseEvent& e)
     // A pad that is reloading still plays its old sound until the new one has arrived.
     if (owner.processor.getPads().getPadInfo (index).hasSample)
     {
-        owner.processor.triggerPad (index);
-        flash (owner.now());
+        // A click dropped while no audio runs plays nothing, so it shows nothing either.
+        if (owner.processor.triggerPad (index))
+            flash (owner.now());
+
         return;
     }
 
@@ -122,7 +124,7 @@ void PadStrip::Pad::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWh
 
     // One event is one step, however far the wheel says it moved.
     const auto step = wheel.deltaY > 0.0f ? wheelStep : -wheelStep;
-    owner.processor.getPads().setPadGain (index, juce::jlimit (0.0f, maxWheelGain, gain() + step));
+    owner.processor.getPads().setPadGain (index, juce::jlimit (0.0f, maxLevel, gain() + step));
     levelOverlayUntilMs = owner.now() + levelOverlayLengthMs;
     repaint();
 }
@@ -142,9 +144,9 @@ void PadStrip::Pad::noteTriggerCount (int count, juce::uint32 now)
     flashUntilMs = now + flashLengthMs;
 }
 
-void PadStrip::Pad::repaintIfChanged (juce::uint32 now)
+void PadStrip::Pad::repaintIfChanged (juce::uint32 now, int firstEmptyPad)
 {
-    if (lookAt (now) != shownLook)
+    if (lookAt (now, firstEmptyPad) != shownLook)
         repaint();
 }
 
@@ -153,18 +155,19 @@ bool PadStrip::Pad::Look::operator== (const Look& other) const
     const auto sameInfo = info.name == other.info.name && info.status == other.info.status
                        && info.hasSample == other.info.hasSample && info.loading == other.info.loading;
 
-    return sameInfo && mapping == other.mapping && gain == other.gain && pickMode == other.pickMode
+    return sameInfo && midiCode == other.midiCode && keyCode == other.keyCode && gain == other.gain && pickMode == other.pickMode
         && hover == other.hover && flashing == other.flashing && levelOverlay == other.levelOverlay
         && sounding == other.sounding && highlighted == other.highlighted && dragHover == other.dragHover
         && firstEmpty == other.firstEmpty && learnAlpha == other.learnAlpha
         && pickGlowAlpha == other.pickGlowAlpha && pickBorderAlpha == other.pickBorderAlpha;
 }
 
-PadStrip::Pad::Look PadStrip::Pad::lookAt (juce::uint32 now) const
+PadStrip::Pad::Look PadStrip::Pad::lookAt (juce::uint32 now, int firstEmptyPad) const
 {
     Look look;
     look.info = owner.processor.getPads().getPadInfo (index);
-    look.mapping = mappingText();
+    look.midiCode = owner.processor.getPadMidiCode (index);
+    look.keyCode = owner.processor.getPadKeyCode (index);
     look.gain = gain();
     look.pickMode = owner.pickMode;
     look.hover = isMouseOver();
@@ -180,7 +183,7 @@ PadStrip::Pad::Look PadStrip::Pad::lookAt (juce::uint32 now) const
     if (look.pickMode)
     {
         const auto pulse = pickPulse (now, index);
-        look.firstEmpty = owner.findFirstEmptyPad() == index;
+        look.firstEmpty = firstEmptyPad == index;
         look.pickGlowAlpha = alphaByte (0.18 * (1.0 + pulse));
         look.pickBorderAlpha = alphaByte (0.55 + 0.45 * pulse);
     }
@@ -215,44 +218,43 @@ PadStrip::Pad::Areas PadStrip::Pad::areasFor (bool withBar, bool withFooter, int
     return areas;
 }
 
-juce::Colour PadStrip::Pad::faceColour (const PadInfo& info, bool flashing, bool hover) const
+juce::Colour PadStrip::Pad::faceColour (const Look& look)
 {
-    if (flashing)
+    if (look.flashing)
         return PadColours::flashed;
 
-    auto colour = info.hasSample ? PadColours::loaded : PadColours::empty;
+    auto colour = look.info.hasSample ? PadColours::loaded : PadColours::empty;
 
-    if (info.loading)
+    if (look.info.loading)
         colour = PadColours::loading;
 
-    if (owner.processor.getPads().padSounding[(size_t) index].load())
+    if (look.sounding)
         colour = colour.brighter (0.25f);
 
-    return hover ? colour.brighter (0.08f) : colour;
+    return look.hover ? colour.brighter (0.08f) : colour;
 }
 
-juce::String PadStrip::Pad::mappingText() const
+juce::String PadStrip::Pad::mappingText (const Look& look)
 {
-    const auto midi = describePadMapping (owner.processor.getPadMidiCode (index));
-    const auto keyCode = owner.processor.getPadKeyCode (index);
+    const auto midi = describePadMapping (look.midiCode);
 
-    if (keyCode == 0)
+    if (look.keyCode == 0)
         return midi;
 
-    const auto key = juce::KeyPress (keyCode).getTextDescription().toUpperCase();
+    const auto key = juce::KeyPress (look.keyCode).getTextDescription().toUpperCase();
     return midi.isEmpty() ? key : midi + " " + key;
 }
 
-juce::String PadStrip::Pad::centreText (const PadInfo& info, float padGain, juce::uint32 now) const
+juce::String PadStrip::Pad::centreText (const Look& look)
 {
-    if (isStillAhead (levelOverlayUntilMs, now, levelOverlayLengthMs))
-        return juce::String (juce::roundToInt (padGain * 100.0f)) + "%";
+    if (look.levelOverlay)
+        return juce::String (juce::roundToInt (look.gain * 100.0f)) + "%";
 
-    if (info.loading)
+    if (look.info.loading)
         return "loading...";
 
-    if (info.hasSample || info.status.isNotEmpty())
-        return info.name;
+    if (look.info.hasSample || look.info.status.isNotEmpty())
+        return look.info.name;
 
     return "empty";
 }
@@ -260,50 +262,46 @@ juce::String PadStrip::Pad::centreText (const PadInfo& info, float padGain, juce
 //==============================================================================================
 void PadStrip::Pad::paint (juce::Graphics& g)
 {
-    const auto now = owner.now();
-    shownLook = lookAt (now);
-    const auto& info = shownLook.info;
-    const auto hover = isMouseOver();
+    shownLook = lookAt (owner.now(), owner.firstEmptyPadWhilePicking());
+    const auto& look = shownLook;
+    const auto& info = look.info;
 
-    if (owner.pickMode)
+    if (look.pickMode)
     {
-        paintPickHint (g, areasFor (false, false, 0).face, info, now, hover);
+        paintPickHint (g, look);
         return;
     }
 
-    const auto flashing = isStillAhead (flashUntilMs, now, flashLengthMs);
     const auto showsStatus = info.status.isNotEmpty() && ! info.loading;
     const auto areas = areasFor (true, showsStatus, 12);
-    const auto base = faceColour (info, flashing, hover && ! flashing);
+    const auto base = faceColour (look);
 
     fillFace (g, areas.face, base.brighter (0.12f), base.darker (0.35f));
-    paintOutline (g, areas.face, now);
+    paintOutline (g, areas.face, look);
 
-    const auto text = flashing ? juce::Colours::black : juce::Colours::white;
+    const auto text = look.flashing ? juce::Colours::black : juce::Colours::white;
     drawLine (g, juce::String (index + 1), areas.topLine, juce::Font (12.0f, juce::Font::bold), text.withAlpha ((juce::uint8) 217),
               juce::Justification::centredLeft);
-    drawLine (g, mappingText(), areas.topLine, juce::Font (10.0f), text.withAlpha ((juce::uint8) 153),
+    drawLine (g, mappingText (look), areas.topLine, juce::Font (10.0f), text.withAlpha ((juce::uint8) 153),
               juce::Justification::centredRight);
 
-    const auto padGain = gain();
-    paintVolumeBar (g, areas.bar, padGain, info.hasSample);
+    paintVolumeBar (g, areas.bar, look.gain, info.hasSample);
 
     if (showsStatus)
         drawLine (g, info.status, areas.footer, juce::Font (10.0f), PadColours::status, juce::Justification::centred);
 
     const auto dim = ! info.hasSample && ! info.loading;
-    drawFitted (g, centreText (info, padGain, now), areas.middle, juce::Font (12.5f),
-                dim ? text.withAlpha ((juce::uint8) 89) : text);
+    drawFitted (g, centreText (look), areas.middle, juce::Font (12.5f), dim ? text.withAlpha ((juce::uint8) 89) : text);
 }
 
-void PadStrip::Pad::paintOutline (juce::Graphics& g, juce::Rectangle<float> face, juce::uint32 now) const
+void PadStrip::Pad::paintOutline (juce::Graphics& g, juce::Rectangle<float> face, const Look& look)
 {
-    if (owner.highlightedPad == index)
+    if (look.highlighted)
     {
-        g.setColour (PadColours::learnOutline.withAlpha (learnPulseAlpha (now)));
+        g.setColour (PadColours::learnOutline.withAlpha (look.learnAlpha));
         g.drawRoundedRectangle (face, cornerSize, 3.0f);
     }
-    else if (owner.dragHoverPad == index)
+    else if (look.dragHover)
     {
         g.setColour (FaceplatePalette::accent);
         g.drawRoundedRectangle (face, cornerSize, 3.0f);
@@ -315,47 +313,45 @@ void PadStrip::Pad::paintOutline (juce::Graphics& g, juce::Rectangle<float> face
     }
 }
 
-void PadStrip::Pad::paintVolumeBar (juce::Graphics& g, juce::Rectangle<int> bar, float padGain, bool hasSample) const
+void PadStrip::Pad::paintVolumeBar (juce::Graphics& g, juce::Rectangle<int> bar, float padGain, bool hasSample)
 {
     const auto area = bar.toFloat();
     g.setColour (PadColours::barTrack);
     g.fillRoundedRectangle (area, 2.0f);
 
     // Full width is the wheel's top, 150 %; a restored state may hold more.
-    const auto fraction = juce::jlimit (0.0f, 1.0f, padGain / maxWheelGain);
+    const auto fraction = juce::jlimit (0.0f, 1.0f, padGain / maxLevel);
     g.setColour (FaceplatePalette::accent.withAlpha ((juce::uint8) (hasSample ? 230 : 76)));
     g.fillRoundedRectangle (area.withWidth (juce::jmax (0.0f, area.getWidth() * fraction)), 2.0f);
 }
 
-void PadStrip::Pad::paintPickHint (juce::Graphics& g, juce::Rectangle<float> face, const PadInfo& info,
-                                   juce::uint32 now, bool hover)
+void PadStrip::Pad::paintPickHint (juce::Graphics& g, const Look& look)
 {
-    const auto pulse = pickPulse (now, index);
-    const auto isFirstEmpty = owner.findFirstEmptyPad() == index;
-
+    const auto& info = look.info;
+    const auto face = areasFor (false, false, 0).face;
     auto base = info.hasSample ? PadColours::pickLoaded : PadColours::pickEmpty;
 
-    if (hover)
+    if (look.hover)
         base = base.brighter (0.45f);
 
     fillFace (g, face, base.brighter (0.2f), base.darker (0.25f));
 
-    g.setColour (FaceplatePalette::accent.withAlpha (alphaByte (0.18 * (1.0 + pulse))));
+    g.setColour (FaceplatePalette::accent.withAlpha (look.pickGlowAlpha));
     g.drawRoundedRectangle (face.expanded (1.0f), 9.0f, 5.0f);
 
-    if (hover)
+    if (look.hover)
     {
         g.setColour (juce::Colours::white);
         g.drawRoundedRectangle (face, cornerSize, 3.5f);
     }
     else
     {
-        const auto border = isFirstEmpty ? FaceplatePalette::successText : FaceplatePalette::accent;
-        g.setColour (border.withAlpha (alphaByte (0.55 + 0.45 * pulse)));
+        const auto border = look.firstEmpty ? FaceplatePalette::successText : FaceplatePalette::accent;
+        g.setColour (border.withAlpha (look.pickBorderAlpha));
         g.drawRoundedRectangle (face, cornerSize, 2.5f);
     }
 
-    const juce::String caption = isFirstEmpty ? "next empty" : (info.hasSample ? "replace" : "");
+    const juce::String caption = look.firstEmpty ? "next empty" : (info.hasSample ? "replace" : "");
     const auto areas = areasFor (false, caption.isNotEmpty(), 13);
 
     drawLine (g, juce::String (index + 1), areas.topLine, juce::Font (13.0f, juce::Font::bold), juce::Colours::white,
@@ -363,7 +359,7 @@ void PadStrip::Pad::paintPickHint (juce::Graphics& g, juce::Rectangle<float> fac
 
     if (caption.isNotEmpty())
         drawLine (g, caption, areas.footer, juce::Font (10.5f, juce::Font::bold),
-                  isFirstEmpty ? FaceplatePalette::successText : PadColours::replaceCaption, juce::Justification::centred);
+                  look.firstEmpty ? FaceplatePalette::successText : PadColours::replaceCaption, juce::Justification::centred);
 
     drawFitted (g, info.hasSample ? info.name : "send here", areas.middle,
                 juce::Font (12.5f, info.hasSample ? juce::Font::plain : juce::Font::bold), juce::Colours::white);

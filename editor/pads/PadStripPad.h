@@ -12,7 +12,6 @@ public:
     static constexpr juce::uint32 flashLengthMs = 120;
     static constexpr juce::uint32 levelOverlayLengthMs = 900;
     static constexpr float wheelStep = 0.05f;
-    static constexpr float maxWheelGain = 1.5f;
 
     Pad (PadStrip& owner, int index);
 
@@ -27,17 +26,20 @@ public:
     void noteTriggerCount (int count, juce::uint32 now);
 
     /** Repaints the pad when what it would show now differs from what it showed last, so that an
-        idle strip costs the window nothing while flashes, overlays and pulses still move. */
-    void repaintIfChanged (juce::uint32 now);
+        idle strip costs the window nothing while flashes, overlays and pulses still move.
+        `firstEmptyPad` is the strip's, looked up once for all its pads. */
+    void repaintIfChanged (juce::uint32 now, int firstEmptyPad);
 
 private:
     friend struct PadStripTestProbe;
 
-    /** Everything a paint of the pad depends on, the clock included through what it moves. */
+    /** Everything a paint of the pad depends on, the clock included through what it moves. The
+        binding is kept as its codes: its text is only made when the pad paints. */
     struct Look
     {
         PadInfo info;
-        juce::String mapping;
+        int32_t midiCode = -1;
+        int keyCode = 0;
         float gain = 0.0f;
         bool pickMode = false, hover = false, flashing = false, levelOverlay = false, sounding = false,
              highlighted = false, dragHover = false, firstEmpty = false;
@@ -47,7 +49,7 @@ private:
         bool operator!= (const Look& other) const { return ! operator== (other); }
     };
 
-    Look lookAt (juce::uint32 now) const;
+    Look lookAt (juce::uint32 now, int firstEmptyPad) const;
 
     struct Areas
     {
@@ -56,12 +58,12 @@ private:
     };
 
     Areas areasFor (bool withBar, bool withFooter, int footerHeight) const;
-    void paintPickHint (juce::Graphics&, juce::Rectangle<float> face, const PadInfo& info, juce::uint32 now, bool hover);
-    void paintOutline (juce::Graphics&, juce::Rectangle<float> face, juce::uint32 now) const;
-    void paintVolumeBar (juce::Graphics&, juce::Rectangle<int> bar, float gain, bool hasSample) const;
-    juce::Colour faceColour (const PadInfo& info, bool flashing, bool hover) const;
-    juce::String mappingText() const;
-    juce::String centreText (const PadInfo& info, float gain, juce::uint32 now) const;
+    void paintPickHint (juce::Graphics&, const Look& look);
+    static void paintOutline (juce::Graphics&, juce::Rectangle<float> face, const Look& look);
+    static void paintVolumeBar (juce::Graphics&, juce::Rectangle<int> bar, float gain, bool hasSample);
+    static juce::Colour faceColour (const Look& look);
+    static juce::String mappingText (const Look& look);
+    static juce::String centreText (const Look& look);
     float gain() const;
 
     int lastHitCount = 0;

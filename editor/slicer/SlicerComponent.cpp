@@ -296,7 +296,7 @@ void SlicerComponent::useClicked()
     const auto settings = processor.getSlicerSettings();
     const double tempo = SlicerRules::impliedTempo (settings.bars, settings.beatsPerBar, length, source->sampleRate);
 
-    if (tempo < SlicerRules::minBpm || tempo > SlicerRules::maxBpm)
+    if (tempo < SlicerSettings::minBpm || tempo > SlicerSettings::maxBpm)
         return;
 
     const juce::String text (tempo, 2);

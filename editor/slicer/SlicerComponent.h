@@ -57,6 +57,8 @@ public:
 private:
     friend struct SlicerComponentTestProbe;
 
+    using SlicerSettings = KestovanAudioProcessor::SlicerSettings;
+
     void timerCallback() override;
 
     // ---- construction and controls -----------------------------------------------------------
@@ -78,7 +80,7 @@ private:
     void finish (bool set);
     /** Cuts the selection into a loop and installs it in the engine; false when it was not. */
     bool installSelectionAsLoop (bool wasPreviewing);
-    bool canInstall (const juce::AudioBuffer<float>& loop, int length) const;
+    bool isSourceRateOfEngine() const;
     bool checkPadLength();
     void showOutcome (const juce::String& text);
     void showOutcome (const juce::String& text, juce::Colour colour);

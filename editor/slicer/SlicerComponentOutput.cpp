@@ -11,11 +11,6 @@ namespace
     const juce::String noMemoryForLoop ("Not enough memory to build the loop.");
     const juce::String noMemoryForSlice ("Not enough memory for that slice.");
     const juce::String couldNotWriteSlice ("Couldn't write the slice file to ");
-
-    bool isPad (int pad) noexcept
-    {
-        return pad >= 0 && pad < PadBank::numPads;
-    }
 }
 
 //==============================================================================================
@@ -61,17 +56,14 @@ bool SlicerComponent::installSelectionAsLoop (bool wasPreviewing)
         source->renderLoop (selectionStart, length, seamModeOfSelection(), seamLength, loop);
         processor.getSlicePreview().previewPlaying.exchange (false);
 
-        if (! canInstall (loop, length))
+        if (! isSourceRateOfEngine() || ! processor.getEngine().setLoop (loop, length))
         {
             showOutcome (couldNotSetLoop);
             return false;
         }
 
-        auto& engine = processor.getEngine();
-        engine.installLoop (loop, length, length > 2 * engine.status().fadeLength, {}, {});
-
         if (wasPreviewing)
-            engine.play();
+            processor.getEngine().play();
 
         return true;
     }
@@ -82,14 +74,11 @@ bool SlicerComponent::installSelectionAsLoop (bool wasPreviewing)
     }
 }
 
-bool SlicerComponent::canInstall (const juce::AudioBuffer<float>& loop, int length) const
+bool SlicerComponent::isSourceRateOfEngine() const
 {
-    // The host may have prepared the engine again while the panel was open: other limits, or
-    // another rate, at which this selection would play at the wrong speed.
-    const auto engine = processor.getEngine().status();
-
-    return length >= engine.minLoopLength && length <= engine.capacity && loop.getNumSamples() >= length
-        && loop.getNumChannels() > 0 && engine.sampleRate == source->sampleRate;
+    // The host may have prepared the engine again while the panel was open, at another rate at
+    // which this selection would play at the wrong speed; the engine itself checks its new limits.
+    return processor.getEngine().status().sampleRate == source->sampleRate;
 }
 
 //==============================================================================================
@@ -100,9 +89,11 @@ bool SlicerComponent::checkPadLength()
     juce::String problem;
 
     if (length < PadSliceFile::getMinimumLength (sr))
-        problem = "Selection too short for a pad (under 5 ms).";
+        problem = "Selection too short for a pad (under " + juce::String (juce::roundToInt (PadSliceFile::minimumMilliseconds))
+                + " ms).";
     else if (length > PadSliceFile::getMaximumLength (sr))
-        problem = "Too long for a pad: one-hits can be up to 60 s.";
+        problem = "Too long for a pad: one-hits can be up to "
+                + juce::String (juce::roundToInt (PadSliceFile::maximumMilliseconds / 1000.0)) + " s.";
 
     if (problem.isEmpty())
         return true;
@@ -113,7 +104,7 @@ bool SlicerComponent::checkPadLength()
 
 bool SlicerComponent::sendToPad (int pad)
 {
-    if (! isPad (pad) || ! checkPadLength())
+    if (! juce::isPositiveAndBelow (pad, PadBank::numPads) || ! checkPadLength())
         return false;
 
     const int length = selectionEnd - selectionStart;

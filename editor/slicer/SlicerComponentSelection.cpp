@@ -6,8 +6,7 @@
 
 SliceSource::SeamMode SlicerComponent::seamModeOfSelection() const noexcept
 {
-    return (SliceSource::SeamMode) SlicerRules::seamModeFor (selectionStart, selectionEnd, source->numSamples,
-                                                             seamLength, source->wraps);
+    return SliceSource::seamModeFor (selectionStart, selectionEnd, source->numSamples, seamLength, source->wraps);
 }
 
 void SlicerComponent::setSelection (int a, int b)
@@ -61,13 +60,13 @@ void SlicerComponent::applyTempoEntries()
 
     auto settings = processor.getSlicerSettings();
 
-    if (bpm >= SlicerRules::minBpm && bpm <= SlicerRules::maxBpm)
+    if (bpm >= SlicerSettings::minBpm && bpm <= SlicerSettings::maxBpm)
         settings.bpm = bpm;
 
-    if (beats >= SlicerRules::minBeatsPerBar && beats <= SlicerRules::maxBeatsPerBar)
+    if (beats >= SlicerSettings::minBeatsPerBar && beats <= SlicerSettings::maxBeatsPerBar)
         settings.beatsPerBar = beats;
 
-    if (bars >= SlicerRules::minBars && bars <= SlicerRules::maxBars)
+    if (bars >= SlicerSettings::minBars && bars <= SlicerSettings::maxBars)
         settings.bars = bars;
 
     processor.setSlicerSettings (settings);
@@ -152,12 +151,5 @@ void SlicerComponent::updateInfo()
         setLoopButton.setEnabled (true);
     }
 
-    juce::Rectangle<int> dirty;
-
-    for (const auto& area : { waveformArea, overviewArea })
-        if (! area.isEmpty())
-            dirty = dirty.isEmpty() ? area : dirty.getUnion (area);
-
-    if (! dirty.isEmpty())
-        repaint (dirty);
+    repaint (waveformArea.getUnion (overviewArea));
 }

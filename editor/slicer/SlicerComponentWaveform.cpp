@@ -13,11 +13,6 @@ namespace
     /** Far enough outside an area that every "is it inside, or within a few pixels of it" test
         decides as it would for the unclamped position. */
     constexpr int offAreaMargin = 1000;
-
-    float monoAt (const SliceSource& source, int index) noexcept
-    {
-        return (source.audio.getSample (0, index) + source.audio.getSample (1, index)) * 0.5f;
-    }
 }
 
 //==============================================================================================
@@ -226,7 +221,7 @@ void SlicerComponent::drawWaveform (juce::Graphics& g, juce::Rectangle<int> area
         {
             for (int k = first; k < end; ++k)
             {
-                const float mono = monoAt (*source, k);
+                const float mono = source->sumAt (k) * 0.5f;
                 lo = juce::jmin (lo, mono);
                 hi = juce::jmax (hi, mono);
             }

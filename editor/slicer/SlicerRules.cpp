@@ -46,33 +46,23 @@ namespace SlicerRules
         return text.endsWithChar ('.') ? text.dropLastCharacters (1) : text;
     }
 
-    int seamModeFor (int start, int end, int numSamples, int seamLength, bool wraps) noexcept
-    {
-        const auto length = (juce::int64) end - start;
-
-        if (length <= 2 * (juce::int64) seamLength)
-            return 2;
-
-        if (wraps || (juce::int64) end + seamLength <= numSamples)
-            return 0;
-
-        return start < seamLength ? 2 : 1;
-    }
-
-    juce::String seamText (int seamMode)
+    juce::String seamText (SliceSource::SeamMode seamMode)
     {
         switch (seamMode)
         {
-            case 0:
+            case SliceSource::blendAfterEnd:
                 return "seam: blended with the audio after END";
-            case 1:
+            case SliceSource::blendBeforeStart:
                 return "seam: blended with the audio before START";
-            default:
-                return "seam: smoothed (no audio past either marker)";
+            case SliceSource::bendEnd:
+                break;
         }
+
+        return "seam: smoothed (no audio past either marker)";
     }
 
-    juce::String infoLine (int length, double sampleRate, int bars, int beatsPerBar, double bpm, int seamMode)
+    juce::String infoLine (int length, double sampleRate, int bars, int beatsPerBar, double bpm,
+                           SliceSource::SeamMode seamMode)
     {
         return "Length " + juce::String ((double) length / sampleRate, 3) + " s   =   " + juce::String (bars)
              + (bars == 1 ? " bar" : " bars") + " of " + juce::String (beatsPerBar) + " at " + juce::String (bpm, 2)

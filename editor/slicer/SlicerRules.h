@@ -1,17 +1,14 @@
 #pragma once
 
+#include "engine/slicer/SliceSource.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The slicer's rules that need no window: tempo lengths, steps, the seam choice and the texts
-    they turn into. */
+/** The slicer's rules that need no window: tempo lengths, steps and the texts they turn into. */
 namespace SlicerRules
 {
-    constexpr double minBpm = 20.0, maxBpm = 400.0;
-    constexpr int minBeatsPerBar = 1, maxBeatsPerBar = 16;
-    constexpr int minBars = 1, maxBars = 64;
-
     /** The peak cache's block of samples, and the column width from which drawing reads it. */
     constexpr int peakBlockSize = 256;
 
@@ -40,14 +37,12 @@ namespace SlicerRules
     /** The BPM entry's text: two decimals without trailing zeros, and without a point left over. */
     juce::String bpmText (double bpm);
 
-    /** The seam a loop cut from [start, end) gets (SliceSource::SeamMode). */
-    int seamModeFor (int start, int end, int numSamples, int seamLength, bool wraps) noexcept;
-
     /** The info line's text for the seam mode. */
-    juce::String seamText (int seamMode);
+    juce::String seamText (SliceSource::SeamMode seamMode);
 
     /** The info line for a valid length. */
-    juce::String infoLine (int length, double sampleRate, int bars, int beatsPerBar, double bpm, int seamMode);
+    juce::String infoLine (int length, double sampleRate, int bars, int beatsPerBar, double bpm,
+                           SliceSource::SeamMode seamMode);
 
     /** The info line for a selection longer than the longest loop. */
     juce::String tooLongText (int maxLength, int length, double sampleRate);

@@ -7,7 +7,8 @@
     slicer source. */
 namespace FileKinds
 {
-    constexpr const char* audioFileExtensions = "wav;aif;aiff;flac;mp3;ogg";
+    /** In the order the file dialogs offer them. */
+    constexpr const char* audioFileExtensions = "wav;mp3;aiff;aif;flac;ogg";
 
     bool isLoopFile (const juce::File& file);
     bool isAudioFile (const juce::File& file);

@@ -256,10 +256,13 @@ void KestovanAudioProcessor::setPadKeyCode (int pad, int keyCode) noexcept
     padKeys[(size_t) pad] = keyCode;
 }
 
-void KestovanAudioProcessor::triggerPad (int pad)
+bool KestovanAudioProcessor::triggerPad (int pad)
 {
-    if (engine.isAudioRunning())
-        pads.trigger (pad);
+    if (! engine.isAudioRunning())
+        return false;
+
+    pads.trigger (pad);
+    return true;
 }
 
 bool KestovanAudioProcessor::getPadsToLoop() const noexcept

@@ -35,6 +35,11 @@ public:
     /** The slicer's tempo grid and how it places its cuts. */
     struct SlicerSettings
     {
+        /** What the slicer accepts and a restored state is held within. */
+        static constexpr double minBpm = 20.0, maxBpm = 400.0;
+        static constexpr int minBeatsPerBar = 1, maxBeatsPerBar = 16;
+        static constexpr int minBars = 1, maxBars = 64;
+
         double bpm = 120.0;
         int beatsPerBar = 4;
         int bars = 2;
@@ -112,9 +117,9 @@ public:
     void setPadKeyCode (int pad, int keyCode) noexcept;
 
     /** Plays a pad from the window (a click or a key) at the start of the next audio block. While
-        no audio runs the trigger is dropped: queued up, every one of them would sound at once
-        when audio comes back. */
-    void triggerPad (int pad);
+        no audio runs the trigger is dropped and false returned: queued up, every one of them
+        would sound at once when audio comes back. */
+    bool triggerPad (int pad);
 
     /** Whether the pads play into the loop's input (recorded with it) or on top of its output. */
     bool getPadsToLoop() const noexcept;

@@ -223,10 +223,12 @@ void KestovanAudioProcessor::readPads (const juce::XmlElement& padsElement)
 
 void KestovanAudioProcessor::readSlicer (const juce::XmlElement& slicer)
 {
+    using Limits = SlicerSettings;
     const SlicerSettings defaults;
-    slicerSettings.bpm = juce::jlimit (20.0, 400.0, readFiniteDouble (slicer, "bpm", defaults.bpm));
-    slicerSettings.beatsPerBar = juce::jlimit (1, 16, slicer.getIntAttribute ("beats", defaults.beatsPerBar));
-    slicerSettings.bars = juce::jlimit (1, 64, slicer.getIntAttribute ("bars", defaults.bars));
+    slicerSettings.bpm = juce::jlimit (Limits::minBpm, Limits::maxBpm, readFiniteDouble (slicer, "bpm", defaults.bpm));
+    slicerSettings.beatsPerBar = juce::jlimit (Limits::minBeatsPerBar, Limits::maxBeatsPerBar,
+                                               slicer.getIntAttribute ("beats", defaults.beatsPerBar));
+    slicerSettings.bars = juce::jlimit (Limits::minBars, Limits::maxBars, slicer.getIntAttribute ("bars", defaults.bars));
     slicerSettings.lockToTempo = slicer.getBoolAttribute ("lock", defaults.lockToTempo);
     slicerSettings.snapToZero = slicer.getBoolAttribute ("snap", defaults.snapToZero);
 }

@@ -19,8 +19,6 @@ namespace
     constexpr int headerBytes = 104;
     constexpr size_t streamBufferBytes = 32768;
 
-    constexpr double minimumMilliseconds = 5.0;
-    constexpr double maximumMilliseconds = 60000.0;
     constexpr double fadeInMilliseconds = 0.5;
     constexpr double fadeOutMilliseconds = 5.0;
 

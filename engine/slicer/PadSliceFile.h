@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/looper/LooperLimits.h"
 #include "engine/slicer/SliceSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -40,7 +41,11 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
     //==============================================================================================
-    /** The shortest and longest pad slice, in samples: 5 ms and 60 s. */
+    /** The shortest and longest pad slice: 5 ms, and the longest loop. */
+    static constexpr double minimumMilliseconds = 5.0;
+    static constexpr double maximumMilliseconds = LooperLimits::maxLoopSeconds * 1000.0;
+
+    /** The same, in samples. */
     static int getMinimumLength (double sampleRate) noexcept;
     static int getMaximumLength (double sampleRate) noexcept;
 

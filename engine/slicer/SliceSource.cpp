@@ -14,9 +14,10 @@ namespace
     constexpr float halfPi = pi / 2.0f;
     constexpr double maxSeconds = 300.0;
 
-    bool hasNoSeam (int length, int seamLength) noexcept
+    /** A loop that two seams would cover whole keeps its audio as it is. */
+    bool hasNoSeam (juce::int64 length, int seamLength) noexcept
     {
-        return 2 * (juce::int64) seamLength >= (juce::int64) length;
+        return 2 * (juce::int64) seamLength >= length;
     }
 
     std::shared_ptr<SliceSource> readSliceSource (const juce::File& file, double targetRate, juce::String& message)
@@ -160,6 +161,17 @@ void SliceSource::renderLoop (int start, int length, int seamMode, int seamLengt
         for (int k = 0; k < length; ++k)
             dest[k] = loopSampleAt (c, start, length, seamMode, seamLength, k);
     }
+}
+
+SliceSource::SeamMode SliceSource::seamModeFor (int start, int end, int numSamples, int seamLength, bool wraps) noexcept
+{
+    if (hasNoSeam ((juce::int64) end - start, seamLength))
+        return bendEnd;
+
+    if (wraps || (juce::int64) end + seamLength <= numSamples)
+        return blendAfterEnd;
+
+    return start < seamLength ? bendEnd : blendBeforeStart;
 }
 
 void SliceSource::plainLoopRange (int length, int seamMode, int seamLength, int& first, int& end) noexcept

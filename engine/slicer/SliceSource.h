@@ -20,6 +20,11 @@ struct SliceSource
         bendEnd = 2           // the loop's end bends toward its first sample
     };
 
+    /** The seam a loop cut from [start, end) of `numSamples` samples gets: a blend with the audio
+        after END where there is room for one (always, for audio that wraps), else with the audio
+        before START, else a bend; and a bend too for a loop too short to blend at all. */
+    static SeamMode seamModeFor (int start, int end, int numSamples, int seamLength, bool wraps) noexcept;
+
     /** Channel 0 or 1. Indices outside the audio wrap around for the current loop and read
         silence for a file. Safe on the audio thread. */
     float getSample (int channel, int index) const noexcept;

@@ -111,6 +111,30 @@ TEST (PadStripPad, LeftClickPlaysALoadedPadAndFlashesIt)
     EXPECT_FALSE (showsFace (f, 0, flashFace)) << facePixel (f, 0).toDisplayString (true);
 }
 
+TEST (PadStripPad, AClickWhileNoAudioRunsNeitherPlaysNorFlashes)
+{
+    PadStripFixture f;
+    LoopEngine::Clock engineClock;
+    engineClock.milliseconds = f.clock.source();
+    f.processor.getEngine().setClock (engineClock);
+    f.give (0);
+
+    f.clock.advance (LoopEngine::audioStalledAfterMs + 1);
+    f.probe->pad (0).mouseDown (f.mouseEventOnPad (0, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (f.probe->flashUntil (0), 0u) << "the click was dropped: nothing plays, so nothing flashes";
+    EXPECT_FALSE (showsFace (f, 0, flashFace));
+
+    f.processBlock();
+    EXPECT_EQ (f.processor.getPads().triggerCounts[0].load(), 0);
+    EXPECT_EQ (f.probe->chooser(), nullptr) << "a loaded pad opens no dialog, played or not";
+
+    // Audio runs again: the next click plays and flashes.
+    f.probe->pad (0).mouseDown (f.mouseEventOnPad (0, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (showsFace (f, 0, flashFace));
+    f.processBlock();
+    EXPECT_EQ (f.processor.getPads().triggerCounts[0].load(), 1);
+}
+
 TEST (PadStripPad, AReloadingPadPlaysItsOldSound)
 {
     PadStripFixture f;

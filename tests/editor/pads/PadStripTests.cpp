@@ -1,5 +1,6 @@
 #include "engine/plugin/PadMidiCode.h"
 #include "fixtures/PadStripFixture.h"
+#include "fixtures/ScopedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -75,32 +76,6 @@ TEST (PadStrip, DescribesPadMappings)
 
     for (const auto& c : cases)
         EXPECT_EQ (describePadMapping (c.code), juce::String (c.text)) << juce::String::toHexString (c.code);
-}
-
-TEST (PadStrip, KnowsWhichFilesAPadCanLoad)
-{
-    struct Case
-    {
-        const char* path;
-        bool audio;
-    };
-    const Case cases[] = {
-        { "/s/kick.wav", true },
-        { "/s/KICK.WAV", true },
-        { "/s/a.aif", true },
-        { "/s/a.aiff", true },
-        { "/s/a.flac", true },
-        { "/s/a.mp3", true },
-        { "/s/a.Ogg", true },
-        { "/s/a.txt", false },
-        { "/s/a.wisetape", false },
-        { "/s/wav", false },
-        { "/s/a.wav.txt", false },
-        { "", false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (isPadAudioFile (c.path), c.audio) << c.path;
 }
 
 TEST (PadStrip, LaysOutEightPadsTheKnobAndTheSwitches)
@@ -396,8 +371,9 @@ TEST (PadStrip, OnlyAnExistingChosenFileIsLoaded)
 
 TEST (PadStrip, FileDialogOpensWhereThePadsSoundLies)
 {
+    ScopedHome home;
     PadStripFixture f;
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = home.getFolder().getChildFile ("Documents");
     const auto subfolder = f.folder.getFile ("drums");
     ASSERT_TRUE (subfolder.createDirectory());
     const auto snare = subfolder.getChildFile ("snare.wav");
@@ -410,18 +386,29 @@ TEST (PadStrip, FileDialogOpensWhereThePadsSoundLies)
     struct Case
     {
         int pad;
-        juce::File folder;
+        bool usesStartFolder;
         const char* what;
     };
     const Case cases[] = {
-        { 0, documents, "an empty pad" },
-        { 1, subfolder, "a pad whose folder exists" },
-        { 2, documents, "a pad whose folder is gone" },
-        { 3, documents, "a path from another system" },
+        { 0, true, "an empty pad" },
+        { 1, false, "a pad whose folder exists" },
+        { 2, true, "a pad whose folder is gone" },
+        { 3, true, "a path from another system" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (f.probe->dialogFolder (c.pad), c.folder) << c.what;
+    // A fresh account has no Documents folder: a chooser handed one would offer its name as the
+    // file name, so the dialog starts in the home folder instead.
+    for (const auto& startFolder : { home.getFolder(), documents })
+    {
+        if (startFolder == documents)
+        {
+            ASSERT_TRUE (documents.createDirectory());
+        }
+
+        for (const auto& c : cases)
+            EXPECT_EQ (f.probe->dialogFolder (c.pad), c.usesStartFolder ? startFolder : subfolder)
+                << c.what << " in " << startFolder.getFullPathName();
+    }
 }
 
 TEST (PadStrip, KnobAndSwitchesWriteAndFollowTheProcessor)

@@ -62,37 +62,13 @@ TEST (SlicerRules, StepsAndSnapDistanceFollowTheRate)
     EXPECT_EQ (SlicerRules::nudgeStep (48000.0, none), 48);
 }
 
-TEST (SlicerRules, SeamModeFollowsTheAudioAroundTheSelection)
-{
-    struct Case
-    {
-        int start, end, numSamples;
-        bool wraps;
-        int mode;
-    };
-    const Case cases[] = {
-        { 0, 882, 10000, false, 2 },
-        { 0, 882, 10000, true, 2 },
-        { 0, 883, 10000, true, 0 },
-        { 0, 10000, 10000, true, 0 },
-        { 1000, 9900, 10000, false, 1 },
-        { 200, 9900, 10000, false, 2 },
-        { 1000, 9000, 10000, false, 0 },
-        { 1000, 9559, 10000, false, 0 },
-        { 1000, 9560, 10000, false, 1 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (SlicerRules::seamModeFor (c.start, c.end, c.numSamples, 441, c.wraps), c.mode)
-            << c.start << ".." << c.end << (c.wraps ? " wrapping" : "");
-}
-
 TEST (SlicerRules, TextsOfTheInfoLine)
 {
-    EXPECT_EQ (SlicerRules::infoLine (176400, 44100.0, 2, 4, 120.0, 0),
+    EXPECT_EQ (SlicerRules::infoLine (176400, 44100.0, 2, 4, 120.0, SliceSource::blendAfterEnd),
                "Length 4.000 s   =   2 bars of 4 at 120.00 BPM      seam: blended with the audio after END");
-    EXPECT_EQ (SlicerRules::infoLine (88200, 44100.0, 1, 3, 90.0, 2),
+    EXPECT_EQ (SlicerRules::infoLine (88200, 44100.0, 1, 3, 90.0, SliceSource::bendEnd),
                "Length 2.000 s   =   1 bar of 3 at 90.00 BPM      seam: smoothed (no audio past either marker)");
+    EXPECT_EQ (SlicerRules::seamText (SliceSource::blendBeforeStart), "seam: blended with the audio before START");
     EXPECT_EQ (SlicerRules::tooLongText (2646000, 2646001, 44100.0),
                "Too long: a loop can be at most 60 s.   (60.00 s selected)");
 }

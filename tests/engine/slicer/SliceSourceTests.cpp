@@ -471,3 +471,28 @@ TEST (SliceSource, RenderLoopBendsItsEndTowardItsFirstSample)
     EXPECT_NEAR (out.getSample (0, 9), 0.1f - (1.0f - 0.9f), 1.0e-6f);
     EXPECT_NEAR (out.getSample (1, 9), 0.0f - (0.5f - 0.5f), 1.0e-6f);
 }
+
+TEST (SliceSource, SeamModeFollowsTheAudioAroundTheSelection)
+{
+    struct Case
+    {
+        int start, end, numSamples;
+        bool wraps;
+        SliceSource::SeamMode mode;
+    };
+    const Case cases[] = {
+        { 0, 882, 10000, false, SliceSource::bendEnd },
+        { 0, 882, 10000, true, SliceSource::bendEnd },
+        { 0, 883, 10000, true, SliceSource::blendAfterEnd },
+        { 0, 10000, 10000, true, SliceSource::blendAfterEnd },
+        { 1000, 9900, 10000, false, SliceSource::blendBeforeStart },
+        { 200, 9900, 10000, false, SliceSource::bendEnd },
+        { 1000, 9000, 10000, false, SliceSource::blendAfterEnd },
+        { 1000, 9559, 10000, false, SliceSource::blendAfterEnd },
+        { 1000, 9560, 10000, false, SliceSource::blendBeforeStart },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SliceSource::seamModeFor (c.start, c.end, c.numSamples, 441, c.wraps), c.mode)
+            << c.start << ".." << c.end << (c.wraps ? " wrapping" : "");
+}
