@@ -18,15 +18,16 @@ program="$1"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/scripts/window-test.sh"
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs xvfb)"
-command -v jackd >/dev/null || skip "jackd is not installed (tools/install-deps.sh installs jackd2)"
-require_tools flock xdotool jack_wait jack_lsp getconf import convert
-[ -x "$program" ] || fail "no standalone program at $program"
-
+# Every failure may keep a screenshot, so the folders come first.
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-cpu.XXXXXX")"
 artifacts="${2:-$scratch}"
 mkdir -p "$artifacts"
 stop_session_on_exit
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs xvfb)"
+command -v jackd >/dev/null || skip "jackd is not installed (tools/install-deps.sh installs jackd2)"
+require_tools flock xdotool jack_wait jack_lsp getconf import convert
+[ -x "$program" ] || fail "no standalone program at $program"
 
 # Takes turns with the standalone smoke test (and with runs from other clones).
 take_jack_turn 150 || fail "another standalone run held the lock for 150 s"
