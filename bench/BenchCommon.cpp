@@ -140,12 +140,38 @@ ScratchFolder::~ScratchFolder()
 }
 
 //==============================================================================
-bool BenchWav::writeSynced (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
-                            int bitsPerSample, int numSamples)
+bool BenchWav::writeInSequence (const juce::File& file, const std::vector<Span>& spans, double sampleRate)
+{
+    if (spans.empty())
+        return false;
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        stream.get(), sampleRate, (unsigned int) spans.front().audio->getNumChannels(), 32, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns the stream now
+    bool ok = true;
+
+    for (const auto& span : spans)
+        ok = writer->writeFromAudioSampleBuffer (*span.audio, 0, span.length) && ok;
+
+    return ok;
+}
+
+bool BenchWav::writeInSequenceSynced (const juce::File& file, const std::vector<Span>& spans, double sampleRate)
 {
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    if (! write (temporary.getFile(), audio, sampleRate, bitsPerSample, numSamples))
+    if (! writeInSequence (temporary.getFile(), spans, sampleRate))
         return false;
 
     {
@@ -180,6 +206,35 @@ bool BenchWav::read (const juce::File& file, juce::AudioBuffer<float>& audio)
     const int length = (int) reader->lengthInSamples;
     audio.setSize ((int) reader->numChannels, length, false, false, true);
     return reader->read (&audio, 0, length, 0, true, true);
+}
+
+bool BenchWav::readInSequence (const juce::File& file, const std::vector<int>& lengths,
+                               std::vector<juce::AudioBuffer<float>>& audio)
+{
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr)
+        return false;
+
+    audio.resize (lengths.size());
+    juce::int64 position = 0;
+    bool ok = true;
+
+    for (size_t i = 0; i < lengths.size(); ++i)
+    {
+        audio[i].setSize ((int) reader->numChannels, lengths[i], false, false, true);
+        ok = position + lengths[i] <= reader->lengthInSamples
+          && reader->read (&audio[i], 0, lengths[i], position, true, true) && ok;
+        position += lengths[i];
+    }
+
+    return ok;
 }
 
 //==============================================================================

@@ -79,13 +79,28 @@ namespace BenchWav
 {
     using WavFixtures::write;
 
-    /** As write, then synced to disk and moved over `file` as the loop-file save does it: written
-        to a hidden temporary file beside it, fsync'd and renamed. */
-    bool writeSynced (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
-                      int bitsPerSample, int numSamples);
+    /** The first `length` samples of a buffer, one of several a file holds in sequence. */
+    struct Span
+    {
+        const juce::AudioBuffer<float>* audio;
+        int length;
+    };
+
+    /** Writes the spans one after another into one 32-bit float WAV file (replacing it), as one
+        file holds the loop and its history; every span has the first one's channel count. */
+    bool writeInSequence (const juce::File& file, const std::vector<Span>& spans, double sampleRate);
+
+    /** As writeInSequence, then synced to disk and moved over `file` as the loop-file save does
+        it: written to a hidden temporary file beside it, fsync'd once and renamed once. */
+    bool writeInSequenceSynced (const juce::File& file, const std::vector<Span>& spans, double sampleRate);
 
     /** Decodes the whole file into `audio`; false when it cannot be read. */
     bool read (const juce::File& file, juce::AudioBuffer<float>& audio);
+
+    /** Opens the file once and decodes it into one buffer per entry of `lengths`, in sequence,
+        as writeInSequence wrote them; false when it cannot be read or is too short. */
+    bool readInSequence (const juce::File& file, const std::vector<int>& lengths,
+                         std::vector<juce::AudioBuffer<float>>& audio);
 }
 
 /** Peak memory of this process through Linux's counters: reset the peak, do the work, read how

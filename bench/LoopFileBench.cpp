@@ -3,6 +3,8 @@
 
 #include "engine/files/LoopFiles.h"
 
+#include <unistd.h>
+
 namespace
 {
     HistorySnapshot noiseSnapshot (int length, int seed)
@@ -10,16 +12,11 @@ namespace
         return { makeNoise (2, length, seed), length };
     }
 
-    /** The loop and its history entries as the sample buffers the WAV reference writes. */
-    struct LoopAudio
+    /** The loop and its history entries, in the order the WAV reference writes them into its
+        one file. */
+    std::vector<BenchWav::Span> allLoops (const LoopEngine& engine)
     {
-        const juce::AudioBuffer<float>* audio;
-        int length;
-    };
-
-    std::vector<LoopAudio> allLoops (const LoopEngine& engine)
-    {
-        std::vector<LoopAudio> loops { { &engine.getLoopBuffer(), engine.status().loopLength } };
+        std::vector<BenchWav::Span> loops { { &engine.getLoopBuffer(), engine.status().loopLength } };
 
         for (const auto* history : { &engine.getUndoHistory(), &engine.getRedoHistory() })
             for (const auto& entry : *history)
@@ -28,10 +25,13 @@ namespace
         return loops;
     }
 
-    /** Times fn after handing freed memory back and resetting the peak, as every timed part here
-        is, and keeps the largest rise of the peak in `peakMegabytes`. */
+    /** Times fn after writing back whatever earlier parts left unwritten, handing freed memory
+        back and resetting the peak, as every timed part here is, and keeps the largest rise of the
+        peak in `peakMegabytes`. The unsynced WAV write leaves its data to the kernel; without the
+        write-back, whichever synced part came next would pay for flushing it. */
     double timeFromReset (const std::function<void()>& fn, double& peakMegabytes, bool& peakKnown)
     {
+        ::sync();
         PeakMemory peak;
         peakKnown = peak.start();
         const double seconds = timeOnce (fn);
@@ -52,7 +52,9 @@ namespace
     }
 
     /** Saves and loads a loop of `seconds` with `steps` history entries (seven in ten undo, the
-        rest redo) against the framework's WAV writer and reader on the same samples. */
+        rest redo) against the framework's WAV writer and reader on the same samples. The loop file
+        is one file, written with one fsync and one rename and read with one open, so the WAV
+        reference holds every buffer in sequence in one file too. */
     void benchLoopFile (int seconds, int steps, int rounds)
     {
         const juce::String name = "loopfile." + juce::String (seconds) + "s+" + juce::String (steps);
@@ -81,7 +83,11 @@ namespace
             audioBytes += (double) loop.length * loop.audio->getNumChannels() * sizeof (float);
 
         const auto loopFile = scratch.file ("bench.wisetape");
-        const auto wavFile = [&] (size_t i) { return scratch.file ("loop" + juce::String ((int) i) + ".wav"); };
+        const auto wavFile = scratch.file ("loops.wav");
+        std::vector<int> lengths;
+
+        for (const auto& loop : loops)
+            lengths.push_back (loop.length);
 
         bool saved = true, loaded = true, wavOk = true, unusedKnown = false;
         bool savePeakKnown = false, loadPeakKnown = false;
@@ -89,10 +95,9 @@ namespace
 
         const auto writeWavs = [&] (bool synced) {
             return timeFromReset ([&] {
-                for (size_t i = 0; i < loops.size(); ++i)
-                    wavOk = (synced ? BenchWav::writeSynced (wavFile (i), *loops[i].audio, benchSampleRate, 32, loops[i].length)
-                                    : BenchWav::write (wavFile (i), *loops[i].audio, benchSampleRate, 32, loops[i].length))
-                         && wavOk;
+                wavOk = (synced ? BenchWav::writeInSequenceSynced (wavFile, loops, benchSampleRate)
+                                : BenchWav::writeInSequence (wavFile, loops, benchSampleRate))
+                     && wavOk;
             },
                                   unusedPeak, unusedKnown);
         };
@@ -115,11 +120,8 @@ namespace
             [&] { return timeFromReset ([&] { loaded = LoopFiles::loadLoopFile (engine, loopFile) && loaded; }, loadPeak, loadPeakKnown); },
             [&] {
                 // Every buffer is held to the end, as the loop file's history is.
-                std::vector<juce::AudioBuffer<float>> audio (loops.size());
-                return timeFromReset ([&] {
-                    for (size_t i = 0; i < loops.size(); ++i)
-                        wavOk = BenchWav::read (wavFile (i), audio[i]) && wavOk;
-                },
+                std::vector<juce::AudioBuffer<float>> audio;
+                return timeFromReset ([&] { wavOk = BenchWav::readInSequence (wavFile, lengths, audio) && wavOk; },
                                       unusedPeak, unusedKnown);
             });
 

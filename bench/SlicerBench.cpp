@@ -1,8 +1,10 @@
 #include "BenchEngine.h"
 #include "Benches.h"
 
+#include "editor/faceplate/FaceplatePalette.h"
 #include "editor/slicer/SlicerComponent.h"
 #include "engine/plugin/KestovanAudioProcessor.h"
+#include "fixtures/SlicerComponentTestProbe.h"
 
 namespace
 {
@@ -10,9 +12,9 @@ namespace
     constexpr double frameSeconds = 0.033;  // the panel's timer repaints the waveform this often
     constexpr int blockSize = 512;
 
-    /** What the waveform and its peaks are measured against: one read of every sample of the
-        source, the least that any look at the whole source costs. A copy would write as many
-        bytes again, which the peaks never do, and so flatter them. */
+    /** What opening the panel, which builds the peaks, is measured against: one read of every
+        sample of the source, the least that any look at the whole source costs. A copy would
+        write as many bytes again, which the peaks never do, and so flatter them. */
     double readSourceOnce (const SliceSource& source)
     {
         juce::Range<float> range;
@@ -28,6 +30,19 @@ namespace
             Report::error ("the source's range came out negative");
 
         return seconds;
+    }
+
+    /** What a repaint of an area is measured against: every pixel of it set once, by the plain
+        fill of the same rectangle, in the waveform's background colour, under the same clip in
+        the same image. No repaint of the area can do less. */
+    double fillAreaOnce (juce::Image& frame, juce::Rectangle<int> area)
+    {
+        return timeOnce ([&] {
+            juce::Graphics g (frame);
+            g.reduceClipRegion (area);
+            g.setColour (FaceplatePalette::field);
+            g.fillRect (area);
+        });
     }
 }
 
@@ -68,7 +83,7 @@ void runSlicerBench (const BenchOptions& options)
     preview.setRegion (0, (int) benchSampleRate * 4, 0);
     preview.previewPlaying.store (true);
 
-    const juce::Rectangle<int> waveformArea (16, 50, SlicerComponent::panelWidth - 32, 196);
+    const auto waveformArea = SlicerComponentTestProbe (*panel).waveformArea();
     juce::Image frame (juce::Image::ARGB, SlicerComponent::panelWidth, SlicerComponent::panelHeight, true);
     juce::AudioBuffer<float> io (2, blockSize);
     juce::MidiBuffer midi;
@@ -90,13 +105,14 @@ void runSlicerBench (const BenchOptions& options)
                 panel->paintEntireComponent (g, false);
             });
         },
-        [&] { return readSourceOnce (*source); });
+        [&] { return fillAreaOnce (frame, waveformArea); });
 
     if (! preview.previewPlaying.load() || preview.playheadPosition.load() == startPosition)
         Report::error ("the slice preview did not play while the waveform repainted");
 
     Report::figure ("slicer.waveform.repaint.time", repaint.subject * 1e3, "ms/frame");
-    Report::figure ("slicer.waveform.repaint.read_ratio", repaint.ratio, "x");
+    Report::figure ("slicer.waveform.fill.time", repaint.reference * 1e3, "ms/frame");
+    Report::figure ("slicer.waveform.repaint.fill_ratio", repaint.ratio, "x");
     Report::figure ("slicer.waveform.repaint.share_of_33ms", repaint.subject / frameSeconds * 100.0, "%");
 
     panel.reset();

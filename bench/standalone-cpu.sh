@@ -5,9 +5,10 @@
 # window repaints costs it as much as the program: `cpu_share` is the sum, `program_share` and
 # `xserver_share` its parts. It runs on a private JACK server (the dummy backend, 48 kHz, 512
 # frames) and a virtual display (Xvfb) of its own, so the X server serves this window alone. The
-# targets are at most 1 % of one core idle and 3 % while a loop plays.
+# targets are at most 1 % of one core idle and 3 % while a loop plays; the loop's share is only
+# measured once the state light shows it playing.
 #
-# Usage: standalone-cpu.sh [--short] <standalone program>
+# Usage: standalone-cpu.sh [--short] <standalone program> [folder for a failure's screenshot]
 # Exit status 77 (skipped) when Xvfb or jackd is not installed.
 set -euo pipefail
 
@@ -15,15 +16,18 @@ seconds=10
 if [ "${1:-}" = "--short" ]; then seconds=3; shift; fi
 program="$1"
 
-source "$(dirname "${BASH_SOURCE[0]}")/../tests/scripts/virtual-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/scripts/window-test.sh"
+
+# Every failure may keep a screenshot, so the folders come first.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-cpu.XXXXXX")"
+artifacts="${2:-$scratch}"
+mkdir -p "$artifacts"
+stop_session_on_exit
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs xvfb)"
 command -v jackd >/dev/null || skip "jackd is not installed (tools/install-deps.sh installs jackd2)"
-require_tools flock xdotool jack_wait jack_lsp getconf
+require_tools flock xdotool jack_wait jack_lsp getconf import convert
 [ -x "$program" ] || fail "no standalone program at $program"
-
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-cpu.XXXXXX")"
-stop_session_on_exit
 
 # Takes turns with the standalone smoke test (and with runs from other clones).
 take_jack_turn 150 || fail "another standalone run held the lock for 150 s"
@@ -63,11 +67,15 @@ measure() {
 
 measure "$seconds" window_idle
 
-# REC/PLAY lies at (60, 532, 181, 201) in the window: record two seconds, then close the take.
-click_rec_play() { xdotool mousemove --window "$window" 150 630 click 1; }
-click_rec_play
+# Record two seconds through REC/PLAY, then close the take; the state light turns red while it
+# records and green once the loop plays.
+editor_origin
+led_is() { [ "$(state_led)" = "$1" ]; }
+click_at 150 700
+wait_until 50 led_is "$red" || fail "REC/PLAY did not start a take (the state light shows $(state_led))"
 sleep 2
-click_rec_play
+click_at 150 700
+wait_until 50 led_is "$green" || fail "the loop does not play (the state light shows $(state_led))"
 sleep 0.5
 
 measure "$seconds" loop_playing
