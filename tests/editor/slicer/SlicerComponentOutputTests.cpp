@@ -1,9 +1,8 @@
 #include "editor/faceplate/FaceplatePalette.h"
 #include "fixtures/EditorHarness.h"
 #include "fixtures/PadSliceFileTestProbe.h"
-#include "fixtures/ScopedEnvironment.h"
+#include "fixtures/ScopedHome.h"
 #include "fixtures/SlicerFixture.h"
-#include "fixtures/TemporaryFolder.h"
 #include "fixtures/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +27,6 @@ namespace
     protected:
         void SetUp() override
         {
-            environment.set ("HOME", home.getFolder().getFullPathName());
-            environment.set ("XDG_DOCUMENTS_DIR", std::nullopt);
-            environment.set ("XDG_CONFIG_HOME", std::nullopt);
-
             juce::AudioBuffer<float> old (2, 10000);
             old.clear();
             engine().installLoop (old, 10000, false, {}, {});
@@ -53,8 +48,7 @@ namespace
             return slicesFolder().findChildFiles (juce::File::findFiles, false, "*");
         }
 
-        TemporaryFolder home;
-        ScopedEnvironment environment;
+        ScopedHome home;
         SlicerFixture fixture;
         std::vector<bool> closes;
     };

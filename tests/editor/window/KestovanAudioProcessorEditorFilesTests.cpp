@@ -1,12 +1,11 @@
 #include "engine/files/LoopFileFormat.h"
-#include "fixtures/AllocationProbe.h"
 #include "fixtures/AudioFileFixtures.h"
 #include "fixtures/EditorHarness.h"
 #include "fixtures/EngineObservation.h"
-#include "fixtures/HostileFiles.h"
 #include "fixtures/KestovanAudioProcessorEditorTestProbe.h"
 #include "fixtures/LoopEngineFixture.h"
 #include "fixtures/ScopedHome.h"
+#include "fixtures/SliceSourceLink.h"
 #include "fixtures/SlicerComponentTestProbe.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +14,7 @@ namespace
 {
     const juce::String tooLongSentence ("This file is longer than a loop can be (60 s). Pick the part to loop.");
 
-    /** What the window keeps of the file the loop came from. */
-    struct Link
-    {
-        juce::String path;
-        int version = 0;
-
-        static Link of (const KestovanAudioProcessor& processor)
-        {
-            return { processor.getSliceSourcePath(), processor.getSliceSourceVersion() };
-        }
-
-        bool operator== (const Link& other) const { return path == other.path && version == other.version; }
-    };
-
-    std::ostream& operator<< (std::ostream& out, const Link& link)
-    {
-        return out << "{" << link.path << ", " << link.version << "}";
-    }
+    using Link = SliceSourceLink;
 
     /** A window on a prepared processor whose engine never waits for audio in real time, with its
         dialogs caught by the probe, HOME in a temporary folder and a folder for files. */
@@ -45,10 +27,7 @@ namespace
 
         juce::File writeAudio (const juce::String& name, double seconds, double rate = 8000.0, int channels = 1)
         {
-            const auto file = folder.getFile (name);
-            const auto frames = (int) (seconds * rate);
-            EXPECT_TRUE (AudioFileFixtures::write (file, AudioFileFixtures::sine (channels, frames, rate), rate)) << name;
-            return file;
+            return AudioFileFixtures::writeSine (folder.getFile (name), seconds, rate, channels);
         }
 
         /** A loop file of `frames` samples at the engine's rate and no history. */
@@ -316,34 +295,6 @@ TEST_F (EditorFiles, WhileTheSlicerOrThePadPickIsOpenNoFileReplacesTheLoop)
     probe.closeSlicer();
     harness.editor().filesDropped ({ b.getFullPathName() }, 0, 0);
     EXPECT_EQ (harness.status(), "LOADED");
-}
-
-TEST_F (EditorFiles, HostileFilesDroppedOnTheWindowChangeNothingAndTakeLittleMemory)
-{
-    harness.editor().loadFile (writeAudio ("a.wav", 0.5, 44100.0, 2));
-    ASSERT_EQ (harness.status(), "LOADED");
-    const auto before = observe();
-    const auto linkBefore = link();
-
-    auto hostile = HostileFiles::loopFiles (folder);
-
-    for (auto& audio : HostileFiles::audioFiles (folder))
-        hostile.push_back (audio);
-
-    for (const auto& c : hostile)
-    {
-        const juce::StringArray dropped { c.file.getFullPathName() };
-        harness.editor().setStatus ("PLAY");
-        AllocationProbe memory;
-
-        if (harness.editor().isInterestedInFileDrag (dropped))
-            harness.editor().filesDropped (dropped, 0, 0);
-
-        EXPECT_LT (memory.total(), AllocationProbe::megabytes (8)) << c.why;
-        EXPECT_EQ (harness.status(), c.file == juce::File() ? "PLAY" : "LOAD FAIL") << c.why;
-        EXPECT_EQ (observe(), before) << c.why;
-        EXPECT_EQ (link(), linkBefore) << c.why;
-    }
 }
 
 TEST_F (EditorFiles, TheCommandLinesLoopFileLoadsOnceTheWindowIsUpAndNotAfterItHasGone)

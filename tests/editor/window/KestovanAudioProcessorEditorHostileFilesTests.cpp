@@ -8,6 +8,7 @@
 #include "fixtures/PadLoadWatch.h"
 #include "fixtures/PadStripTestProbe.h"
 #include "fixtures/ScopedHome.h"
+#include "fixtures/SliceSourceLink.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,9 @@ namespace
         }
     };
 
-    /** A window over a loop with an undo history and two loaded pads, with HOME in a temporary
-        folder, the hostile files beside it and the pad loads watched. */
+    /** A window over a loop with an undo history, linked to the file it was sliced from, and two
+        loaded pads, with HOME in a temporary folder, the hostile files beside it and the pad
+        loads watched. */
     class EditorHostileFiles : public ::testing::Test
     {
     protected:
@@ -73,36 +75,15 @@ namespace
             }
 
             harness.runAudio (1);
+            harness.processor.setSliceSource (folder.getFile ("sliced.wav").getFullPathName(), engine().status().changeCount);
         }
 
         LoopEngine& engine() { return harness.processor.getEngine(); }
         PadBank& pads() { return harness.processor.getPads(); }
         EngineObservation observeEngine() { return EngineObservation::of (engine()); }
 
-        juce::String link()
-        {
-            return harness.processor.getSliceSourcePath() + "#" + juce::String (harness.processor.getSliceSourceVersion());
-        }
-
-        PadStrip& padStrip()
-        {
-            for (auto* child : harness.editor().getChildren())
-                if (auto* strip = dynamic_cast<PadStrip*> (child))
-                    return *strip;
-
-            ADD_FAILURE() << "the window has no pad strip";
-            throw std::runtime_error ("no pad strip");
-        }
-
-        std::vector<HostileFiles::Case> everyHostileFile()
-        {
-            auto hostile = HostileFiles::loopFiles (folder);
-
-            for (auto& audio : HostileFiles::audioFiles (folder))
-                hostile.push_back (audio);
-
-            return hostile;
-        }
+        SliceSourceLink link() { return SliceSourceLink::of (harness.processor); }
+        PadStrip& padStrip() { return probe.padStrip(); }
 
         ScopedHome home;
         TemporaryFolder folder;
@@ -123,14 +104,15 @@ TEST_F (EditorHostileFiles, DroppedOnTheWindowEachIsRefusedAndLoopHistoryLinkAnd
     const auto padsBefore = PadsObservation::of (pads());
     const auto linkBefore = link();
 
-    for (const auto& c : everyHostileFile())
+    for (const auto& c : HostileFiles::allFiles (folder))
     {
         const juce::StringArray dropped { c.file.getFullPathName() };
         harness.editor().setStatus ("PLAY");
-        const bool interested = harness.editor().isInterestedInFileDrag (dropped);
+        bool interested = false;
 
         {
             AllocationProbe memory;
+            interested = harness.editor().isInterestedInFileDrag (dropped);
 
             if (interested)
                 harness.editor().filesDropped (dropped, 400, 400);
@@ -265,7 +247,7 @@ TEST_F (EditorHostileFiles, ChosenInTheLoadAndPadDialogsEachIsRefusedAndNothingE
     const auto engineBefore = observeEngine();
     const auto linkBefore = link();
 
-    for (const auto& c : everyHostileFile())
+    for (const auto& c : HostileFiles::allFiles (folder))
     {
         harness.editor().setStatus ("PLAY");
         const auto padsBefore = PadsObservation::of (pads());

@@ -48,20 +48,8 @@ namespace
             harness->editor().keyStateChanged (false);
         }
 
-        void bindKey (TransportButton button, int code)
-        {
-            auto binding = harness->processor.getBinding (button);
-            binding.keyCode = code;
-            harness->processor.setBinding (button, binding);
-            harness->editor().refreshFromState();
-        }
-
-        void rightClick (const juce::String& caption)
-        {
-            auto& button = harness->transportButton (caption);
-            button.mouseDown (harness->mouseEventOn (button, juce::ModifierKeys::rightButtonModifier));
-            button.mouseUp (harness->mouseEventOn (button, {}));
-        }
+        void bindKey (TransportButton button, int code) { harness->bindKey (button, code); }
+        void rightClick (const juce::String& caption) { harness->rightClick (caption); }
 
         /** A loop playing with `overdubs` entries on its undo history. */
         void playLoopWithHistory (int overdubs)
@@ -82,7 +70,7 @@ namespace
         }
 
         int padHits (int pad) { return harness->processor.getPads().triggerCounts[(size_t) pad].load(); }
-        size_t undoSize() { return harness->processor.getEngine().getUndoHistory().size(); }
+        size_t undoSize() { return harness->undoSize(); }
         juce::String status() { return harness->status(); }
         KestovanAudioProcessorEditor& editor() { return harness->editor(); }
 

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace
 {
     constexpr int recPlayLed = 0, undoLed = 1, redoLed = 2, stopLed = 3;
@@ -19,35 +17,11 @@ namespace
         return harness.snapshot().getPixelAt (at.x, at.y).getARGB() == 0xFFFF0000u;
     }
 
-    /** A right press and release on a transport button, as the player asks to learn. */
-    PadStrip& padStripOf (EditorHarness& harness)
+    /** A right press on a pad, as the player asks it to learn. */
+    void rightClickPad (EditorHarness& harness, KestovanAudioProcessorEditorTestProbe& probe, int pad)
     {
-        for (auto* child : harness.editor().getChildren())
-            if (auto* strip = dynamic_cast<PadStrip*> (child))
-                return *strip;
-
-        throw std::logic_error ("the window has no pad strip");
-    }
-
-    void rightClickPad (EditorHarness& harness, int pad)
-    {
-        auto& component = PadStripTestProbe (padStripOf (harness)).pad (pad);
+        auto& component = PadStripTestProbe (probe.padStrip()).pad (pad);
         component.mouseDown (harness.mouseEventOn (component, juce::ModifierKeys::rightButtonModifier));
-    }
-
-    void rightClick (EditorHarness& harness, const juce::String& caption)
-    {
-        auto& button = harness.transportButton (caption);
-        button.mouseDown (harness.mouseEventOn (button, juce::ModifierKeys::rightButtonModifier));
-        button.mouseUp (harness.mouseEventOn (button, {}));
-    }
-
-    size_t undoSize (EditorHarness& harness) { return harness.processor.getEngine().getUndoHistory().size(); }
-
-    void bind (EditorHarness& harness, TransportButton button, ButtonMapping mapping)
-    {
-        harness.processor.setBinding (button, mapping);
-        harness.editor().refreshFromState();
     }
 
     const auto noteOn = [] (int channel, int note) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); };
@@ -88,13 +62,13 @@ TEST (MidiLearn, ALearnedNoteFiresItsButtonOnEveryNoteOnOfItsChannel)
     harness.processor.setBinding (TransportButton::undo, { -1, -1, false, 0, 'U' });
     harness.editor().refreshFromState();
 
-    rightClick (harness, "UNDO");
+    harness.rightClick ("UNDO");
     EXPECT_EQ (harness.status(), "LEARN");
     EXPECT_FALSE (harness.transportButton ("UNDO").isDown()) << "a right press never clicks";
 
     harness.sendMidi ({ noteOn (2, 60) });
     EXPECT_EQ (harness.status(), "LEARNED");
-    EXPECT_EQ (undoSize (harness), 3u) << "the learned note does not also undo";
+    EXPECT_EQ (harness.undoSize(), 3u) << "the learned note does not also undo";
     EXPECT_FALSE (harness.transportButton ("UNDO").learnArmed);
 
     const auto saved = harness.processor.getBinding (TransportButton::undo);
@@ -106,12 +80,12 @@ TEST (MidiLearn, ALearnedNoteFiresItsButtonOnEveryNoteOnOfItsChannel)
     EXPECT_EQ (harness.transportButton ("UNDO").binding.keyCode, 'U');
 
     harness.sendMidi ({ noteOff (2, 60), noteOn (1, 60), noteOff (1, 60) });
-    EXPECT_EQ (undoSize (harness), 3u) << "neither the note-off nor the other channel undoes";
+    EXPECT_EQ (harness.undoSize(), 3u) << "neither the note-off nor the other channel undoes";
 
     harness.sendMidi ({ noteOn (2, 60) });
     EXPECT_EQ (harness.status(), "UNDO");
     harness.sendMidi ({ noteOn (2, 60) });
-    EXPECT_EQ (undoSize (harness), 1u);
+    EXPECT_EQ (harness.undoSize(), 1u);
 }
 
 TEST (MidiLearn, ALearnedControllerAnswersControllersOnly)
@@ -119,39 +93,39 @@ TEST (MidiLearn, ALearnedControllerAnswersControllersOnly)
     EditorHarness harness;
     harness.playLoopWithHistory (2);
 
-    rightClick (harness, "UNDO");
+    harness.rightClick ("UNDO");
     harness.sendMidi ({ controller (1, 20, 127) });
     EXPECT_EQ (harness.status(), "LEARNED");
     EXPECT_EQ (harness.processor.getBinding (TransportButton::undo).matchMode, 1);
     EXPECT_TRUE (harness.processor.getBinding (TransportButton::undo).isCC);
 
     harness.sendMidi ({ noteOn (1, 20) });
-    EXPECT_EQ (undoSize (harness), 2u) << "a note of the same number is not the controller";
+    EXPECT_EQ (harness.undoSize(), 2u) << "a note of the same number is not the controller";
 
     harness.sendMidi ({ controller (1, 20, 63) });
-    EXPECT_EQ (undoSize (harness), 2u) << "63 is off";
+    EXPECT_EQ (harness.undoSize(), 2u) << "63 is off";
     harness.sendMidi ({ controller (1, 20, 64) });
-    EXPECT_EQ (undoSize (harness), 1u) << "64 is on";
+    EXPECT_EQ (harness.undoSize(), 1u) << "64 is on";
 }
 
 TEST (MidiLearn, OnlyTheLastArmedButtonLearnsAndOffEventsLeaveItArmed)
 {
     EditorHarness harness;
     harness.playLoopWithHistory (2);
-    bind (harness, TransportButton::undo, { 50, 1, false, 0, 0 });
+    harness.bind (TransportButton::undo, { 50, 1, false, 0, 0 });
 
-    rightClick (harness, "REC/PLAY");
-    rightClick (harness, "REDO");
+    harness.rightClick ("REC/PLAY");
+    harness.rightClick ("REDO");
     EXPECT_FALSE (harness.transportButton ("REC/PLAY").learnArmed);
 
     // A note-off is dispatched as usual and the learn waits on.
     harness.sendMidi ({ noteOn (1, 50) });
     EXPECT_EQ (harness.status(), "LEARNED") << "an on-event is learned, even one bound elsewhere";
-    EXPECT_EQ (undoSize (harness), 2u);
+    EXPECT_EQ (harness.undoSize(), 2u);
     EXPECT_EQ (harness.processor.getBinding (TransportButton::redo).note, 50);
     EXPECT_EQ (harness.processor.getBinding (TransportButton::recPlay).note, -1);
 
-    rightClick (harness, "REC/PLAY");
+    harness.rightClick ("REC/PLAY");
     harness.sendMidi ({ noteOff (1, 50) });
     EXPECT_TRUE (harness.transportButton ("REC/PLAY").learnArmed);
     EXPECT_EQ (harness.status(), "LEARN");
@@ -164,9 +138,9 @@ TEST (MidiLearn, APadLearnsTheCodeOfItsControllerAndLetsGoOfItsHighlight)
     EditorHarness harness;
     KestovanAudioProcessorEditorTestProbe probe (harness.editor());
 
-    rightClick (harness, "UNDO");
-    rightClickPad (harness, 3);
-    EXPECT_EQ (PadStripTestProbe (padStripOf (harness)).highlightedPad(), 3);
+    harness.rightClick ("UNDO");
+    rightClickPad (harness, probe, 3);
+    EXPECT_EQ (PadStripTestProbe (probe.padStrip()).highlightedPad(), 3);
     EXPECT_FALSE (harness.transportButton ("UNDO").learnArmed) << "pad and button learn are never armed together";
     EXPECT_EQ (probe.learnTarget(), nullptr);
     EXPECT_EQ (probe.padLearnIndex(), 3);
@@ -176,7 +150,7 @@ TEST (MidiLearn, APadLearnsTheCodeOfItsControllerAndLetsGoOfItsHighlight)
     EXPECT_EQ (harness.processor.getPadMidiCode (3), 0x10A24);
     EXPECT_EQ (harness.status(), "LEARNED");
     EXPECT_EQ (probe.padLearnIndex(), -1);
-    EXPECT_EQ (PadStripTestProbe (padStripOf (harness)).highlightedPad(), -1);
+    EXPECT_EQ (PadStripTestProbe (probe.padStrip()).highlightedPad(), -1);
     EXPECT_EQ (harness.processor.getBinding (TransportButton::undo).note, -1);
 
     // Only pads 0 to 7 can be armed; any other number leaves the learn state as it is.
@@ -195,7 +169,7 @@ TEST (MidiDispatch, EveryMatchingButtonLightsButOnlyTheFirstActs)
 {
     EditorHarness harness;
     harness.playLoopWithHistory (2);
-    bind (harness, TransportButton::undo, { 70, 1, false, 0, 0 });
+    harness.bind (TransportButton::undo, { 70, 1, false, 0, 0 });
     harness.processor.setBinding (TransportButton::redo, { 70, 1, false, 0, 0 });
     harness.editor().refreshFromState();
 
@@ -204,7 +178,7 @@ TEST (MidiDispatch, EveryMatchingButtonLightsButOnlyTheFirstActs)
     EXPECT_TRUE (ledLit (harness, redoLed));
     EXPECT_FALSE (ledLit (harness, recPlayLed));
     EXPECT_EQ (harness.status(), "UNDO");
-    EXPECT_EQ (undoSize (harness), 1u);
+    EXPECT_EQ (harness.undoSize(), 1u);
     EXPECT_EQ (harness.processor.getEngine().getRedoHistory().size(), 1u) << "REDO did not act after UNDO";
 
     // The lights stay lit for 200 ms.
@@ -218,7 +192,7 @@ TEST (MidiDispatch, EveryMatchingButtonLightsButOnlyTheFirstActs)
 TEST (MidiDispatch, ANoteRecordsAndPlaysALoopAndClearHasNoLight)
 {
     EditorHarness harness;
-    bind (harness, TransportButton::recPlay, { 36, 1, false, 0, 0 });
+    harness.bind (TransportButton::recPlay, { 36, 1, false, 0, 0 });
     harness.processor.setBinding (TransportButton::clear, { 37, 1, false, 0, 0 });
     harness.editor().refreshFromState();
 
@@ -261,7 +235,7 @@ TEST (MidiDispatch, StopIsDecidedAtTheReleaseByHowLongItWasHeld)
         EditorHarness harness;
         harness.processor.getEngine().setEchoStopActive (false);
         harness.playLoopWithHistory (1);
-        bind (harness, TransportButton::stop, { 40, 1, c.press.isController(), -1, 0 });
+        harness.bind (TransportButton::stop, { 40, 1, c.press.isController(), -1, 0 });
         const auto label = c.press.getDescription() + " held " + juce::String (c.heldMs);
 
         harness.sendMidi ({ c.press });
@@ -271,7 +245,7 @@ TEST (MidiDispatch, StopIsDecidedAtTheReleaseByHowLongItWasHeld)
         harness.clock.advance (c.heldMs);
         harness.sendMidi ({ c.release });
         EXPECT_EQ (harness.status(), c.word) << label;
-        EXPECT_EQ (undoSize (harness) == 0, juce::String (c.word) == "CLEARED") << label;
+        EXPECT_EQ (harness.undoSize() == 0, juce::String (c.word) == "CLEARED") << label;
     }
 }
 
@@ -279,7 +253,7 @@ TEST (MidiDispatch, AStopReleaseWithoutAPressDoesNothing)
 {
     EditorHarness harness;
     harness.playLoopWithHistory (1);
-    bind (harness, TransportButton::stop, { 40, 1, false, 0, 0 });
+    harness.bind (TransportButton::stop, { 40, 1, false, 0, 0 });
 
     harness.sendMidi ({ noteOff (1, 40) });
     EXPECT_EQ (harness.status(), "PLAY");
@@ -292,17 +266,17 @@ TEST (MidiDispatch, AStopReleaseWithoutAPressDoesNothing)
     harness.clock.advance (5000);
     harness.sendMidi ({ noteOff (1, 40) });
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_EQ (undoSize (harness), 1u);
+    EXPECT_EQ (harness.undoSize(), 1u);
 
     // Every further on-value of a pedal restarts the hold.
-    bind (harness, TransportButton::stop, { 41, 1, true, 1, 0 });
+    harness.bind (TransportButton::stop, { 41, 1, true, 1, 0 });
     harness.sendMidi ({ controller (1, 41, 127) });
     harness.clock.advance (1500);
     harness.sendMidi ({ controller (1, 41, 100) });
     harness.clock.advance (1500);
     harness.sendMidi ({ controller (1, 41, 10) });
     EXPECT_EQ (harness.status(), "STOPPED");
-    EXPECT_EQ (undoSize (harness), 1u);
+    EXPECT_EQ (harness.undoSize(), 1u);
 }
 
 TEST (MidiDispatch, ATickTakesAtMostSixtyFourEventsOldestFirst)
@@ -334,21 +308,21 @@ TEST (MidiDispatch, WhileTheSlicerIsOpenMidiLightsAndLearnsButFiresNothing)
     EditorHarness harness;
     KestovanAudioProcessorEditorTestProbe probe (harness.editor());
     harness.playLoopWithHistory (2);
-    bind (harness, TransportButton::undo, { 60, 1, false, 0, 0 });
+    harness.bind (TransportButton::undo, { 60, 1, false, 0, 0 });
 
     ASSERT_TRUE (probe.openSlicerOnLoop (4410));
     harness.sendMidi ({ noteOn (1, 60) });
     EXPECT_TRUE (ledLit (harness, undoLed));
-    EXPECT_EQ (undoSize (harness), 2u);
+    EXPECT_EQ (harness.undoSize(), 2u);
 
-    rightClick (harness, "REDO");
+    harness.rightClick ("REDO");
     harness.sendMidi ({ noteOn (1, 61) });
     EXPECT_EQ (harness.status(), "LEARNED");
     EXPECT_EQ (harness.processor.getBinding (TransportButton::redo).note, 61);
 
     probe.closeSlicer();
     harness.sendMidi ({ noteOn (1, 60) });
-    EXPECT_EQ (undoSize (harness), 1u);
+    EXPECT_EQ (harness.undoSize(), 1u);
 }
 
 // A MIDI STOP press whose release is never seen must not be kept: a later lone off-event (a second
@@ -368,7 +342,7 @@ TEST (MidiDispatch, AStopPressWhoseReleaseIsNotSeenIsForgotten)
         KestovanAudioProcessorEditorTestProbe probe (harness.editor());
         harness.processor.getEngine().setEchoStopActive (false);
         harness.playLoopWithHistory (1);
-        bind (harness, TransportButton::stop, { 64, 1, true, 1, 0 });
+        harness.bind (TransportButton::stop, { 64, 1, true, 1, 0 });
 
         harness.sendMidi ({ controller (1, 64, 127) });
 
@@ -386,16 +360,16 @@ TEST (MidiDispatch, AStopPressWhoseReleaseIsNotSeenIsForgotten)
                 break;
 
             case Lost::stopLearnedAgain:
-                rightClick (harness, "STOP");
+                harness.rightClick ("STOP");
                 harness.sendMidi ({ noteOn (1, 64) });
                 harness.sendMidi ({ noteOff (1, 64) });
-                bind (harness, TransportButton::stop, { 64, 1, true, 1, 0 });
+                harness.bind (TransportButton::stop, { 64, 1, true, 1, 0 });
                 break;
         }
 
         harness.clock.advance (5000);
         harness.sendMidi ({ controller (1, 64, 10) });
-        EXPECT_EQ (undoSize (harness), 1u) << "case " << (int) lost;
+        EXPECT_EQ (harness.undoSize(), 1u) << "case " << (int) lost;
         EXPECT_EQ (harness.processor.getEngine().status().state, (int) LoopEngine::playing) << "case " << (int) lost;
     }
 }
@@ -405,7 +379,7 @@ TEST (MidiLearn, OpeningTheSlicerEndsALearn)
     EditorHarness harness;
     KestovanAudioProcessorEditorTestProbe probe (harness.editor());
 
-    rightClick (harness, "UNDO");
+    harness.rightClick ("UNDO");
     ASSERT_TRUE (probe.openSlicerOnLoop (4410));
     EXPECT_FALSE (harness.transportButton ("UNDO").learnArmed);
     probe.closeSlicer();

@@ -4,7 +4,8 @@
 #include "fixtures/EditorHarness.h"
 #include "fixtures/KestovanAudioProcessorEditorTestProbe.h"
 #include "fixtures/PadStripTestProbe.h"
-#include "fixtures/ScopedEnvironment.h"
+#include "fixtures/ScopedHome.h"
+#include "fixtures/SliceSourceLink.h"
 #include "fixtures/SlicerComponentTestProbe.h"
 #include "fixtures/TemporaryFolder.h"
 
@@ -18,19 +19,7 @@ namespace
         return juce::KeyPress (key, {}, (juce::juce_wchar) key);
     }
 
-    /** What the window keeps of the file the loop came from. */
-    struct Link
-    {
-        juce::String path;
-        int version = 0;
-
-        bool operator== (const Link& other) const { return path == other.path && version == other.version; }
-    };
-
-    std::ostream& operator<< (std::ostream& out, const Link& link)
-    {
-        return out << "{" << link.path << ", " << link.version << "}";
-    }
+    using Link = SliceSourceLink;
 
     /** A window on a prepared processor whose engine never waits for audio in real time, with its
         dialogs caught by the probe and HOME in a temporary folder, where pad slices land. */
@@ -39,33 +28,20 @@ namespace
     protected:
         void SetUp() override
         {
-            environment.set ("HOME", temporary.getFile ("home").getFullPathName());
-            environment.set ("XDG_DOCUMENTS_DIR", std::nullopt);
-            environment.set ("XDG_CONFIG_HOME", std::nullopt);
             harness.clockTheEngine();
         }
 
         LoopEngine& engine() { return harness.processor.getEngine(); }
         SlicePreviewPlayer& preview() { return harness.processor.getSlicePreview(); }
-        Link link() { return { harness.processor.getSliceSourcePath(), harness.processor.getSliceSourceVersion() }; }
+        Link link() { return Link::of (harness.processor); }
         SlicerComponentTestProbe slicer() { return SlicerComponentTestProbe (*probe.slicer()); }
         juce::String slicerTitle() { return slicer().title().getText(); }
 
-        PadStrip& padStrip()
-        {
-            for (auto* child : harness.editor().getChildren())
-                if (auto* strip = dynamic_cast<PadStrip*> (child))
-                    return *strip;
-
-            throw std::logic_error ("the window has no pad strip");
-        }
+        PadStrip& padStrip() { return probe.padStrip(); }
 
         juce::File writeAudio (const juce::String& name, double seconds, double rate = 8000.0)
         {
-            const auto file = temporary.getFile (name);
-            const auto frames = (int) (seconds * rate);
-            EXPECT_TRUE (AudioFileFixtures::write (file, AudioFileFixtures::sine (2, frames, rate), rate)) << name;
-            return file;
+            return AudioFileFixtures::writeSine (temporary.getFile (name), seconds, rate, 2);
         }
 
         /** The slicer open on a small copy of a loop, with a tenth of a second selected. */
@@ -88,7 +64,7 @@ namespace
         }
 
         TemporaryFolder temporary;
-        ScopedEnvironment environment;
+        ScopedHome home { temporary.getFile ("home") };
         EditorHarness harness;
         KestovanAudioProcessorEditorTestProbe probe { harness.editor() };
     };

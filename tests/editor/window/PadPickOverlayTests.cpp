@@ -1,4 +1,5 @@
 #include "editor/window/PadPickOverlay.h"
+#include "fixtures/ColourDistance.h"
 #include "fixtures/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ namespace
     const juce::Colour background { 0xFF4080C0 };
     const juce::Colour veiled = background.overlaidWith (juce::Colour (0xA8000000));
     constexpr juce::uint32 arrowColour = 0xFF5FC8FFu;
-
-    int distance (juce::Colour a, juce::Colour b)
-    {
-        const auto d = [] (int x, int y) { return (x - y) * (x - y); };
-        return d (a.getRed(), b.getRed()) + d (a.getGreen(), b.getGreen()) + d (a.getBlue(), b.getBlue());
-    }
 
     /** An opaque face of one colour with the overlay laid over all of it, as the faceplate lies
         under it in the window. */
@@ -75,7 +70,7 @@ TEST (PadPickOverlay, VeilsTheFaceplateAndPointsAtTheEightPads)
     const auto image = backdrop.render();
 
     for (auto p : { juce::Point<int> { 0, 0 }, { 400, 300 }, { 799, 700 }, { 10, 795 }, { 799, 799 } })
-        EXPECT_LE (distance (image.getPixelAt (p.x, p.y), veiled), 3) << p.toString();
+        EXPECT_LE (colourDistance (image.getPixelAt (p.x, p.y), veiled), 3) << p.toString();
 
     for (int i = 0; i < 8; ++i)
     {
@@ -85,10 +80,10 @@ TEST (PadPickOverlay, VeilsTheFaceplateAndPointsAtTheEightPads)
         // Wide at the top, narrowing to a tip that points down at the pad.
         EXPECT_EQ (image.getPixelAt (x - 5, 789).getARGB(), arrowColour) << i;
         EXPECT_EQ (image.getPixelAt (x + 5, 789).getARGB(), arrowColour) << i;
-        EXPECT_LE (distance (image.getPixelAt (x - 5, 795), veiled), 3) << i;
-        EXPECT_LE (distance (image.getPixelAt (x, 786), veiled), 3) << i;
-        EXPECT_LE (distance (image.getPixelAt (x, 798), veiled), 3) << i;
-        EXPECT_LE (distance (image.getPixelAt (x + 20, 792), veiled), 3) << i;
+        EXPECT_LE (colourDistance (image.getPixelAt (x - 5, 795), veiled), 3) << i;
+        EXPECT_LE (colourDistance (image.getPixelAt (x, 786), veiled), 3) << i;
+        EXPECT_LE (colourDistance (image.getPixelAt (x, 798), veiled), 3) << i;
+        EXPECT_LE (colourDistance (image.getPixelAt (x + 20, 792), veiled), 3) << i;
     }
 }
 

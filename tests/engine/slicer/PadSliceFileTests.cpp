@@ -1,6 +1,9 @@
 #include "engine/slicer/PadSliceFile.h"
+#include "fixtures/AudioBuffers.h"
 #include "fixtures/PadSliceFileTestProbe.h"
 #include "fixtures/ScopedEnvironment.h"
+#include "fixtures/ScopedHome.h"
+#include "fixtures/SlicerFixture.h"
 #include "fixtures/TemporaryFolder.h"
 #include "fixtures/WavFixtures.h"
 
@@ -20,20 +23,8 @@ namespace
         in each channel. */
     std::shared_ptr<SliceSource> rampSource (int length, double sampleRate, bool wraps, const juce::String& path = {})
     {
-        auto source = std::make_shared<SliceSource>();
-        source->audio.setSize (2, length);
-
-        for (int i = 0; i < length; ++i)
-        {
-            source->audio.setSample (0, i, 0.01f * (float) (i + 1));
-            source->audio.setSample (1, i, -0.02f * (float) (i + 1));
-        }
-
-        source->numSamples = length;
-        source->sampleRate = sampleRate;
-        source->wraps = wraps;
-        source->path = path;
-        return source;
+        const auto ramp = makeAudio (2, length, [] (int k, int c) { return (c == 0 ? 0.01f : -0.02f) * (float) (k + 1); });
+        return sliceSourceOf (ramp, sampleRate, wraps, path);
     }
 
     using WavFixtures::chunkId;
@@ -50,18 +41,12 @@ namespace
     class PadSliceFiles : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (temporary.getFolder().isDirectory());
-            environment.set ("HOME", home.getFullPathName());
-            environment.set ("XDG_DOCUMENTS_DIR", std::nullopt);
-            environment.set ("XDG_CONFIG_HOME", std::nullopt);
-        }
+        void SetUp() override { ASSERT_TRUE (temporary.getFolder().isDirectory()); }
 
         TemporaryFolder temporary;
-        ScopedEnvironment environment;
         const juce::File home = temporary.getFile ("home");
         const juce::File folder = temporary.getFile ("slices");
+        ScopedHome sandbox { home };
     };
 
     /** Writes to files beyond `bytes` fail for as long as it lives, as on a full disk. */

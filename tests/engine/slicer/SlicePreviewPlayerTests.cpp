@@ -1,5 +1,7 @@
 #include "engine/plugin/KestovanAudioProcessor.h"
 #include "engine/slicer/SlicePreviewPlayer.h"
+#include "fixtures/AudioBuffers.h"
+#include "fixtures/SlicerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +18,20 @@ namespace
     /** Distinct, smooth values on both channels, so that a wrong index or channel shows. */
     juce::AudioBuffer<float> music (int length)
     {
-        juce::AudioBuffer<float> buffer (2, length);
-
-        for (int i = 0; i < length; ++i)
-        {
-            buffer.setSample (0, i, std::sin ((float) i * 0.013f) + 0.001f * (float) (i % 7));
-            buffer.setSample (1, i, 0.5f * std::cos ((float) i * 0.021f) - 0.002f * (float) (i % 5));
-        }
-
-        return buffer;
+        return makeAudio (2, length, [] (int i, int c) {
+            return c == 0 ? std::sin ((float) i * 0.013f) + 0.001f * (float) (i % 7)
+                          : 0.5f * std::cos ((float) i * 0.021f) - 0.002f * (float) (i % 5);
+        });
     }
 
     std::shared_ptr<SliceSource> sourceFrom (const juce::AudioBuffer<float>& audio, bool wraps)
     {
-        auto source = makeCurrentLoopSource (audio, audio.getNumSamples(), exactRate);
-        source->wraps = wraps;
-        return source;
+        return sliceSourceOf (audio, exactRate, wraps);
     }
 
     std::shared_ptr<SliceSource> constantSource (int length, float value)
     {
-        juce::AudioBuffer<float> audio (2, length);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, length);
-
-        return sourceFrom (audio, false);
+        return sourceFrom (constantAudio (2, length, value), false);
     }
 
     /** Renders `total` samples in blocks of `blockSize` into buffers prefilled with `bed`, and
@@ -65,12 +56,20 @@ namespace
         return stream;
     }
 
+    struct Region
+    {
+        int start, length, seamMode;
+    };
+
+    /** A player on `source` at the exact rate, asked to play `region`. */
     struct PreparedPlayer
     {
-        explicit PreparedPlayer (std::shared_ptr<SliceSource> source, int seamLength = 480)
+        PreparedPlayer (std::shared_ptr<SliceSource> source, Region region, int seamLength = 480)
         {
             player.prepare (exactRate, seamLength);
             player.setSource (std::move (source));
+            player.setRegion (region.start, region.length, region.seamMode);
+            player.previewPlaying = true;
         }
 
         SlicePreviewPlayer player;
@@ -148,10 +147,8 @@ TEST (SlicePreviewPlayer, PlaysExactlyWhatRenderLoopCutsAcrossTheRegionsWrap)
         SCOPED_TRACE (juce::String (c.wraps ? "loop " : "file ") + juce::String (c.start) + " "
                       + juce::String (c.length) + " mode " + juce::String (c.mode));
         const auto source = sourceFrom (audio, c.wraps);
-        PreparedPlayer prepared (source, 480);
+        PreparedPlayer prepared (source, { c.start, c.length, c.mode }, 480);
         auto& player = prepared.player;
-        player.setRegion (c.start, c.length, c.mode);
-        player.previewPlaying = true;
 
         juce::AudioBuffer<float> loop;
         source->renderLoop (c.start, c.length, c.mode, 480, loop);
@@ -181,11 +178,8 @@ TEST (SlicePreviewPlayer, PlaysExactlyWhatRenderLoopCutsAcrossTheRegionsWrap)
 TEST (SlicePreviewPlayer, FadesInAndOutOverFiveMillisecondsAndAddsToWhatIsThere)
 {
     // Mode 2 on a constant signal bends nothing, so every output is the gain itself.
-    PreparedPlayer prepared (constantSource (1000, 1.0f));
+    PreparedPlayer prepared (constantSource (1000, 1.0f), { 0, 100, 2 });
     auto& player = prepared.player;
-    player.setRegion (0, 100, 2);
-
-    player.previewPlaying = true;
     auto in = renderStream (player, 300, 300, 0.5f);
 
     for (int k = 0; k < 300; ++k)
@@ -219,11 +213,8 @@ TEST (SlicePreviewPlayer, FadesInAndOutOverFiveMillisecondsAndAddsToWhatIsThere)
 
 TEST (SlicePreviewPlayer, StartingDuringAFadeOutContinuesWhereItWas)
 {
-    PreparedPlayer prepared (constantSource (5000, 1.0f));
+    PreparedPlayer prepared (constantSource (5000, 1.0f), { 1000, 4000, 2 });
     auto& player = prepared.player;
-    player.setRegion (1000, 4000, 2);
-
-    player.previewPlaying = true;
     renderStream (player, 300, 300);
     player.previewPlaying = false;
     renderStream (player, 100, 100);
@@ -238,10 +229,8 @@ TEST (SlicePreviewPlayer, StartingDuringAFadeOutContinuesWhereItWas)
 
 TEST (SlicePreviewPlayer, AnEmptyRegionOrAVanishedSourceSilencesAtOnce)
 {
-    PreparedPlayer prepared (constantSource (1000, 1.0f));
+    PreparedPlayer prepared (constantSource (1000, 1.0f), { 0, 500, 2 });
     auto& player = prepared.player;
-    player.setRegion (0, 500, 2);
-    player.previewPlaying = true;
     renderStream (player, 400, 400);
 
     player.setRegion (10, 0, 0);
@@ -265,16 +254,11 @@ TEST (SlicePreviewPlayer, AnEmptyRegionOrAVanishedSourceSilencesAtOnce)
 
 TEST (SlicePreviewPlayer, ShrinkingTheRegionUnderThePlayHeadRestartsAtItsStart)
 {
-    juce::AudioBuffer<float> audio (2, 2000);
-    for (int i = 0; i < 2000; ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, (float) i);
+    const auto audio = makeAudio (2, 2000, [] (int i, int) { return (float) i; });
 
     // A seam longer than half of every region here: the preview plays the plain source.
-    PreparedPlayer prepared (sourceFrom (audio, true), 1000);
+    PreparedPlayer prepared (sourceFrom (audio, true), { 100, 1000, 0 }, 1000);
     auto& player = prepared.player;
-    player.setRegion (100, 1000, 0);
-    player.previewPlaying = true;
     renderStream (player, 700, 350);
     EXPECT_EQ (player.playheadPosition.load(), 800);
 
@@ -288,10 +272,8 @@ TEST (SlicePreviewPlayer, ShrinkingTheRegionUnderThePlayHeadRestartsAtItsStart)
 
 TEST (SlicePreviewPlayer, AddsToAtMostTwoChannels)
 {
-    PreparedPlayer prepared (constantSource (1000, 1.0f));
+    PreparedPlayer prepared (constantSource (1000, 1.0f), { 0, 1000, 2 });
     auto& player = prepared.player;
-    player.setRegion (0, 1000, 2);
-    player.previewPlaying = true;
 
     juce::AudioBuffer<float> three (3, 32);
     three.clear();

@@ -1,4 +1,6 @@
 #include "engine/slicer/SliceSource.h"
+#include "fixtures/AudioBuffers.h"
+#include "fixtures/SlicerFixture.h"
 #include "fixtures/TemporaryFolder.h"
 #include "fixtures/WavFixtures.h"
 
@@ -11,50 +13,27 @@
 namespace
 {
     constexpr float pi = 3.1415927f;
+    constexpr double sourceRate = 48000.0; // any: what these tests call never reads it
 
     /** A stereo buffer whose left channel counts 1, 2, 3 ... and whose right channel is its
         negative times ten, so that every index and channel reads a different value. */
     juce::AudioBuffer<float> ramp (int length)
     {
-        juce::AudioBuffer<float> buffer (2, length);
-
-        for (int i = 0; i < length; ++i)
-        {
-            buffer.setSample (0, i, (float) (i + 1));
-            buffer.setSample (1, i, -10.0f * (float) (i + 1));
-        }
-
-        return buffer;
+        return makeAudio (2, length, [] (int k, int c) { return (c == 0 ? 1.0f : -10.0f) * (float) (k + 1); });
     }
 
-    /** A source built by hand from given left and right samples. */
+    /** A source of these left and right samples. */
     std::shared_ptr<SliceSource> sourceOf (const std::vector<float>& left, const std::vector<float>& right, bool wraps)
     {
-        auto source = std::make_shared<SliceSource>();
-        const int n = (int) left.size();
-        source->audio.setSize (2, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            source->audio.setSample (0, i, left[(size_t) i]);
-            source->audio.setSample (1, i, right[(size_t) i]);
-        }
-
-        source->numSamples = n;
-        source->wraps = wraps;
-        return source;
+        const auto audio = makeAudio (2, (int) left.size(), [&] (int k, int c) { return (c == 0 ? left : right)[(size_t) k]; });
+        return sliceSourceOf (audio, sourceRate, wraps);
     }
 
-    std::shared_ptr<SliceSource> rampSource (int length, bool wraps)
-    {
-        auto source = makeCurrentLoopSource (ramp (length), length, 48000.0);
-        source->wraps = wraps;
-        return source;
-    }
+    std::shared_ptr<SliceSource> rampSource (int length, bool wraps) { return sliceSourceOf (ramp (length), sourceRate, wraps); }
 
     std::shared_ptr<SliceSource> constantSource (int length, float value)
     {
-        return sourceOf (std::vector<float> ((size_t) length, value), std::vector<float> ((size_t) length, value), false);
+        return sliceSourceOf (constantAudio (2, length, value), sourceRate);
     }
 
     class SliceSourceFiles : public ::testing::Test
