@@ -13,11 +13,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program=$(realpath "${1:-$root/build/Tapewise_artefacts/RelWithDebInfo/Standalone/Tapewise}")
 pictures="$root/docs/pictures"
 
-source "$root/tests/scripts/virtual-session.sh"
+faceplate="$root/resources/LooperKestovan.png"
+# A failure keeps what the screen showed here.
+artifacts="$root/build/readme-pictures"
+
+source "$root/tests/scripts/window-test.sh"
 require_tools Xvfb jackd flock openbox xdotool xprop import convert compare jack_wait jack_lsp jack_connect \
-  jack_disconnect jack_metro
+  jack_disconnect jack_metro jack_rec sox
 [ -x "$program" ] || fail "no standalone program at $program (run tools/build.sh)"
 
+mkdir -p "$artifacts"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tapewise-readme-pictures.XXXXXX")"
 stop_session_on_exit
 
@@ -28,52 +33,71 @@ home_with_jack_settings
 start_window_manager 15 || fail "the window manager did not start"
 
 start_standalone "$program"
-find_window() { window=$(find_standalone_window); [ -n "$window" ]; }
-wait_for 30 find_window || fail "the window did not open"
-connected() { jack_lsp -c Tapewise:out_1 2>/dev/null | grep -qx "   system:playback_1"; }
-wait_for 30 connected || fail "the program did not connect to the JACK server"
-sleep 1
+wait_for_standalone_window 30 || fail "the window did not open"
+wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "the program did not connect to the JACK server"
+wait_until 100 faceplate_is_shown "$faceplate" "${faceplate_points[@]}" || fail "the faceplate is not where the editor should be"
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(((WIDTH - 800) / 2))
-x0=$((X + border))
-y0=$((Y + HEIGHT - 924 - border))
-click_at() { xdotool mousemove --sync $((x0 + $1)) $((y0 + $2)) click 1; sleep 0.4; }
-# The pointer is parked off the window, so that no control shows it hovering.
-picture() { xdotool mousemove --sync 5 5; sleep 0.6; import -window root "$scratch/screen.png"; convert "$scratch/screen.png" -crop "800x924+$x0+$y0" +repage "$1"; }
+# Slight changes of shade in the crops below do not count as a change.
+pixel_fuzz=8%
+# Echo Stop lets a stopped loop ring out for a while.
+quiet() { peak_between 0 0.01; }
+
+# The pointer is parked off the window, so that no control shows it hovering; the framework
+# repaints a control the pointer left on its next frame, which no picture shows a sign of.
+picture() {
+  xdotool mousemove --sync 5 5
+  sleep 0.6
+  screenshot
+  crop 0 0 "$editor_width" "$editor_height" "$1"
+}
 
 # ---- a loop of clicks, and two slices of it on pads 1 and 2 ------------------------------------
 click_source="tapewise-pictures-click"
-jack_metro -n "$click_source" -b 120 -D 40 -f 440 -A 0.6 >"$scratch/metro.log" 2>&1 9>&- &
-started+=($!)
-port_exists() { jack_lsp | grep -qx "$1"; }
-wait_for 10 port_exists "$click_source:120_bpm" || fail "the click source did not start"
-for input in Tapewise:in_1 Tapewise:in_2; do jack_connect "$click_source:120_bpm" "$input"; done
+start_click_source "$click_source" 120 40 440 0.6
 
 click_at 150 632 # REC/PLAY: record
-sleep 4
+expect_led state_led "$red" "REC/PLAY did not start a take"
+sleep 4          # the take's length
 click_at 150 632 # REC/PLAY: play
-for input in Tapewise:in_1 Tapewise:in_2; do jack_disconnect "$click_source:120_bpm" "$input"; done
-sleep 1
+expect_led state_led "$green" "REC/PLAY did not close the take"
+disconnect_click_source "$click_source:120_bpm"
 click_at 664 632 # STOP
+wait_for 20 quiet || fail "the loop still plays after STOP"
 
+panel_crop "$scratch/faceplate-under-panel.png"
+screenshot
+for pad in 0 1; do pad_crop "$pad" "$scratch/pad$pad-empty.png"; done
 click_at 158 291 # SLICE
-sleep 1
+wait_for 10 panel_changed_from "$scratch/faceplate-under-panel.png" || fail "SLICE opened no slicer"
+faceplate_bottom_crop "$scratch/faceplate-bottom.png"
+slices="$HOME/Documents/Tapewise/Pad Slices"
+slice_count() { find "$slices" -name '*.wav' 2>/dev/null | wc -l; }
+slices_written() { [ "$(slice_count)" -ge "$1" ]; }
+veiled() { veiled_from "$scratch/faceplate-bottom.png"; }
+unveiled() { ! veiled; }
 for key in 1 2; do
   click_at 464 480 # SEND TO PAD
+  wait_for 10 veiled || fail "SEND TO PAD showed no pad pick overlay"
   xdotool key --clearmodifiers "$key"
-  sleep 1
+  wait_for 10 slices_written "$key" || fail "no slice was written for pad $key"
+  wait_for 10 unveiled || fail "the overlay stayed after the key $key"
 done
 click_at 568 480 # CANCEL
-sleep 3          # the pads finish loading and Echo Stop has rung out
-
+gone() { ! panel_changed_from "$scratch/faceplate-under-panel.png"; }
+wait_for 10 gone || fail "CANCEL did not close the slicer"
+pad_loaded() { pad_crop "$1" "$scratch/pad-now.png"; [ "$(differing_pixels "$scratch/pad$1-empty.png" "$scratch/pad-now.png")" -gt 150 ]; }
+pads_loaded() { screenshot; pad_loaded 0 && pad_loaded 1; }
+wait_for 10 pads_loaded || fail "pads 1 and 2 do not show their slices"
 # ---- the two pictures ---------------------------------------------------------------------------
 mkdir -p "$pictures"
+# Each picture is taken a moment after its click, so that the dot shows well along the diamond.
 click_at 150 632 # REC/PLAY: play
+expect_led state_led "$green" "REC/PLAY did not play the loop"
 sleep 1.5
 picture "$pictures/faceplate.png"
 
 click_at 158 291 # SLICE, over the playing loop
+wait_for 10 panel_changed_from "$scratch/faceplate-under-panel.png" || fail "SLICE opened no slicer over the playing loop"
 sleep 1.5
 picture "$pictures/slicer.png"
 

@@ -20,6 +20,9 @@ runs="${1:-10}"
   || { echo "no tests in $build_dir: build first (TAPEWISE_BUILD_DIR=$build_dir bash tools/build.sh)" >&2; exit 2; }
 command -v stress-ng >/dev/null || { echo "stress-ng is missing; run tools/install-deps.sh" >&2; exit 2; }
 
+# For has_exited, which tells a child that has ended from one still running.
+source "$root/tests/scripts/virtual-session.sh"
+
 logs="$build_dir/stress-tests"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -33,12 +36,6 @@ stop_stress() {
   wait "$stress_pid" 2>/dev/null || true
   stress_pid=""
 }
-# A child that has exited stays a zombie until it is waited for, and kill -0 still reaches it.
-has_exited() {
-  local state
-  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 0
-  [[ "$state" == Z* ]]
-}
 trap stop_stress EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -51,7 +48,7 @@ declare -A failed_runs=()
 
 for ((run = 1; run <= runs; run++)); do
   log="$logs/run-$run.log"
-  started=$SECONDS
+  began=$SECONDS
   status=0
   ctest --test-dir "$build_dir" -L '^(unit|host)$' --no-tests=error --output-on-failure \
         --timeout 600 -j "$cores" >"$log" 2>&1 || status=$?
@@ -68,7 +65,7 @@ for ((run = 1; run <= runs; run++)); do
   done
 
   summary="$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary from ctest")"
-  echo "run $run/$runs ($((SECONDS - started)) s): $summary"
+  echo "run $run/$runs ($((SECONDS - began)) s): $summary"
   for name in "${failures[@]}"; do echo "  failed: $name"; done
 done
 

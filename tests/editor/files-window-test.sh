@@ -56,8 +56,7 @@ sox -n -r 48000 -c 2 -b 16 "$work/dropped.wav" synth 2 sine 440 vol 0.25 || fail
 (cd "$work" && PATH="$scratch/bin" exec "$program" start.wisetape >"$scratch/tapewise.log" 2>&1 9>&-) &
 started+=($!)
 
-find_window() { window=$(find_standalone_window 2>/dev/null); [ -n "$window" ]; }
-wait_for 30 find_window || fail "the window did not open"
+wait_for_standalone_window 30 || fail "the window did not open"
 
 shows_word_of() { status_crop "$scratch/now.png"; [ "$(differing_pixels "$scratch/now.png" "$1")" -lt 40 ]; }
 

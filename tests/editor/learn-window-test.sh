@@ -40,21 +40,10 @@ start_window_manager 15 || fail "the window manager did not start"
 # ---- the window and what it shows --------------------------------------------------------------
 open_program() {
   start_standalone "$program"
-  wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
-  window="$(find_standalone_window)"
-  wait_until 100 faceplate_is_shown "$faceplate" "400 352" "32 32" "20 400" "700 775" || fail "the faceplate is not where the editor should be"
+  wait_for_standalone_window 30 || fail "no window named Tapewise appeared"
+  wait_until 100 faceplate_is_shown "$faceplate" "${faceplate_points[@]}" || fail "the faceplate is not where the editor should be"
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-  step=0
-  status_crop "$scratch/status-0.png"
-}
-
-changed_since() { status_crop "$scratch/status-$((step + 1)).png"; [ "$(differing_pixels "$scratch/status-$step.png" "$scratch/status-$((step + 1)).png")" -gt 100 ]; }
-
-# Waits for the status display to change after an action and keeps what it shows as <name>.png.
-expect_status_change() { # <name> <what was done>
-  wait_until 50 changed_since || fail "$2 did not change the status display"
-  step=$((step + 1))
-  cp "$scratch/status-$step.png" "$artifacts/status-$1.png"
+  begin_status_steps
 }
 
 # The word the display shows must look as it did at another step that showed the same word.
@@ -66,10 +55,6 @@ expect_same_word_as() { # <name of an earlier status picture> <what>
 rec_midi_led() { screenshot; screen_pixel 161 456; }
 white="srgb(255,255,255)"
 blue="srgb(0,0,255)"
-led_is() { [ "$($1)" = "$2" ]; }
-expect_led() { # <reader> <colour> <what>
-  wait_until 30 led_is "$1" "$2" || fail "$3 (the light shows $($1))"
-}
 
 right_click() { xdotool mousemove --sync $(at "$1" "$2") click 3; }
 rec_play_at="150 700"
@@ -93,15 +78,15 @@ expect_status_change play "REC/PLAY's key again"
 expect_led state_led "$green" "the loop does not play"
 
 # Tab would move the focus onto the wrapper's "Options" button, where Return opens its menu; the
-# keys must go on reaching the looper.
+# keys must go on reaching the looper. STOP's right click comes after them, so once its word
+# shows, Tab and Return have certainly been handled.
 visible_windows() { xdotool search --onlyvisible --pid "$standalone_pid" 2>/dev/null | wc -l; }
 windows_before=$(visible_windows)
 xdotool key Tab
 xdotool key Return
-sleep 0.5
-[ "$(visible_windows)" -eq "$windows_before" ] || fail "Tab and Return opened a window (the Options menu?)"
 right_click $stop_at
 expect_status_change learn-stop "a right click on STOP after Tab"
+[ "$(visible_windows)" -eq "$windows_before" ] || fail "Tab and Return opened a window (the Options menu?)"
 expect_same_word_as learn "the learn word"
 xdotool keydown s
 expect_status_change learned-stop "a key press while STOP learns"

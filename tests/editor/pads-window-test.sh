@@ -44,9 +44,7 @@ home_with_jack_settings
 # knob's Alt + click is checked under a configuration that leaves Alt to the program; the
 # double-click works under either.
 perl -0pe 's{<mousebind button="A-[^"]*"[^>]*>.*?</mousebind>}{}gs' /etc/xdg/openbox/rc.xml >"$scratch/openbox-rc.xml"
-openbox --sm-disable --config-file "$scratch/openbox-rc.xml" >"$scratch/openbox.log" 2>&1 9>&- &
-started+=($!)
-wait_for 15 window_manager_running || fail "the window manager did not start"
+start_window_manager 15 --config-file "$scratch/openbox-rc.xml" || fail "the window manager did not start"
 
 # The file dialog must be the framework's own: the program finds no desktop dialog program on
 # its PATH, only `which` to look for one with.
@@ -54,8 +52,7 @@ mkdir -p "$scratch/bin"
 ln -s "$(command -v which)" "$scratch/bin/which"
 PATH="$scratch/bin" start_standalone "$program"
 
-wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
-window="$(find_standalone_window)"
+wait_for_standalone_window 30 || fail "no window named Tapewise appeared"
 wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "the program's output is not connected"
 
 # Slight changes of shade in the crops below do not count as a change.
@@ -64,10 +61,8 @@ pixel_fuzz=8%
 editor_origin
 strip_y=$((y0 + 800))
 
-# Pad i (0..7) in screen coordinates: its centre, and a crop of it.
-pad_x() { echo $((x0 + 12 + 76 * $1 + 35)); }
-pad_y() { echo $((strip_y + 22 + 45)); }
-crop_pad() { convert "$shot" -crop "70x90+$((x0 + 12 + 76 * $1))+$((strip_y + 22))" +repage "$2"; }
+# Pad i (0..7) in screen coordinates: its centre.
+pad_on_screen() { at $(pad_centre "$1"); }
 crop_strip() { convert "$shot" -crop "800x124+$x0+$strip_y" +repage "$1"; }
 
 # A face pixel of pad i that no text covers: light blue while the pad flashes.
@@ -80,7 +75,7 @@ face_is_flashing() {
 
 wait_until_strip_shows() {
   screenshot
-  crop_pad 0 "$scratch/pad0-empty.png"
+  pad_crop 0 "$scratch/pad0-empty.png"
   # The empty pad's face is dark blue-grey, not the faceplate and not black.
   local p
   p="$(pixel "$shot" $((x0 + 12 + 4)) $((strip_y + 22 + 45)))"
@@ -92,7 +87,7 @@ crop_strip "$artifacts/strip-empty.png"
 echo "window at $x0,$y0; the strip shows"
 
 # ---- an empty pad opens the framework's file dialog ------------------------------------------
-xdotool mousemove --sync "$(pad_x 0)" "$(pad_y)" click 1
+xdotool mousemove --sync $(pad_on_screen 0) click 1
 dialog_shows() { xdotool search --onlyvisible --name '^Load a sound into pad 1$' >/dev/null; }
 wait_for 10 dialog_shows || fail "clicking the empty pad opened no file dialog"
 dialog="$(xdotool search --onlyvisible --name '^Load a sound into pad 1$' | head -n 1)"
@@ -112,7 +107,7 @@ dialog_gone() { ! dialog_shows; }
 wait_for 10 dialog_gone || fail "the file dialog did not close after a file was chosen"
 
 # The pad shows its sound's name once the load has finished: it no longer looks empty.
-pad_changed() { screenshot; crop_pad 0 "$scratch/pad0.png"; [ "$(differing_pixels "$scratch/pad0-empty.png" "$scratch/pad0.png")" -gt 150 ]; }
+pad_changed() { screenshot; pad_crop 0 "$scratch/pad0.png"; [ "$(differing_pixels "$scratch/pad0-empty.png" "$scratch/pad0.png")" -gt 150 ]; }
 wait_for 10 pad_changed || fail "pad 1 does not show the loaded sound"
 cp "$scratch/pad0.png" "$artifacts/pad1-loaded.png"
 crop_strip "$artifacts/strip-pad1-loaded.png"
@@ -124,7 +119,7 @@ quiet="$(peak_of "$scratch/quiet.wav")"
 awk -v p="${quiet:-1}" 'BEGIN { exit !(p < 0.02) }' || fail "the output is not quiet before the pad plays (peak ${quiet:-none})"
 
 # Clicks every 100 ms keep the pad lit, so a screenshot taken meanwhile catches the flash.
-xdotool mousemove --sync "$(pad_x 0)" "$(pad_y)"
+xdotool mousemove --sync $(pad_on_screen 0)
 xdotool click --repeat 20 --delay 100 1 9>&- &
 clicks=$!
 started+=("$clicks")
@@ -143,13 +138,13 @@ wait_for 5 after_flash || fail "pad 1 keeps flashing after the clicks"
 
 # ---- the wheel over the pad shows its volume for a while ---------------------------------------
 screenshot
-crop_pad 0 "$scratch/pad0-before-wheel.png"
-xdotool mousemove --sync "$(pad_x 0)" "$(pad_y)" click 4
-overlay_shows() { screenshot; crop_pad 0 "$scratch/pad0-wheel.png"; [ "$(differing_pixels "$scratch/pad0-before-wheel.png" "$scratch/pad0-wheel.png")" -gt 40 ]; }
+pad_crop 0 "$scratch/pad0-before-wheel.png"
+xdotool mousemove --sync $(pad_on_screen 0) click 4
+overlay_shows() { screenshot; pad_crop 0 "$scratch/pad0-wheel.png"; [ "$(differing_pixels "$scratch/pad0-before-wheel.png" "$scratch/pad0-wheel.png")" -gt 40 ]; }
 wait_for 5 overlay_shows || fail "rolling the wheel over pad 1 showed no volume"
 cp "$scratch/pad0-wheel.png" "$artifacts/pad1-volume-overlay.png"
 # After 900 ms the name is back; only the volume bar has grown by a step.
-overlay_gone() { screenshot; crop_pad 0 "$scratch/pad0-after.png"; [ "$(differing_pixels "$scratch/pad0-before-wheel.png" "$scratch/pad0-after.png")" -lt 40 ]; }
+overlay_gone() { screenshot; pad_crop 0 "$scratch/pad0-after.png"; [ "$(differing_pixels "$scratch/pad0-before-wheel.png" "$scratch/pad0-after.png")" -lt 40 ]; }
 wait_for 5 overlay_gone || fail "the volume overlay did not give way to the name again"
 echo "the wheel shows pad 1's volume and the name comes back"
 
@@ -194,30 +189,13 @@ echo "Alt + click sets the PAD LEVEL knob back"
 
 # ---- two sound files dragged onto pad 3 load pads 3 and 4 ---------------------------------------
 screenshot
-crop_pad 2 "$scratch/pad2-empty.png"
-crop_pad 3 "$scratch/pad3-empty.png"
-crop_pad 4 "$scratch/pad4-empty.png"
+pad_crop 2 "$scratch/pad2-empty.png"
+pad_crop 3 "$scratch/pad3-empty.png"
+pad_crop 4 "$scratch/pad4-empty.png"
 open_drag_source "$drag_tool" "$sounds" "low tone.wav" "high tone.wav"
-source_x=$sx
-source_y=$sy
-
-# The pointer goes down on the source and travels to pad 3 in steps, as a hand moves it.
-xdotool mousemove --sync "$source_x" "$source_y" mousedown 1
-target_x="$(pad_x 2)"
-target_y="$(pad_y)"
-for step in $(seq 1 20); do
-  xdotool mousemove --sync $((source_x + (target_x - source_x) * step / 20)) $((source_y + (target_y - source_y) * step / 20))
-done
-xdotool mousemove --sync $((target_x + 2)) "$target_y"
-hover_outline() { screenshot; crop_strip "$scratch/strip-drag.png"; [ "$(pixel "$shot" "$target_x" $((strip_y + 22 + 1)))" = "srgb(95,200,255)" ]; }
-wait_for 5 hover_outline || fail "pad 3 shows no drop outline while the files are dragged over it"
-cp "$scratch/strip-drag.png" "$artifacts/strip-dragging-onto-pad3.png"
-xdotool mouseup 1
-wait_for 10 drag_source_is_idle || fail "the drag did not end at the release"
-grep -q "drag started" "$scratch/drag-source.log" || fail "the drag source could not start its drag: $(cat "$scratch/drag-source.log")"
 
 pad_loaded() { # <pad> <empty crop>
-  crop_pad "$1" "$scratch/pad-now.png"
+  pad_crop "$1" "$scratch/pad-now.png"
   [ "$(differing_pixels "$2" "$scratch/pad-now.png")" -gt 150 ]
 }
 dropped() {
@@ -225,9 +203,16 @@ dropped() {
   screenshot
   pad_loaded 2 "$scratch/pad2-empty.png" && pad_loaded 3 "$scratch/pad3-empty.png"
 }
-wait_for 10 dropped || fail "the two dropped files did not load pads 3 and 4"
+# The outline is checked at the top edge of pad 3, above its centre.
+read -r outline_x _ <<<"$(pad_on_screen 2)"
+hover_outline() { screenshot; crop_strip "$scratch/strip-drag.png"; [ "$(pixel "$shot" "$outline_x" $((strip_y + 22 + 1)))" = "srgb(95,200,255)" ]; }
+drag_onto --hover hover_outline "pad 3's drop outline" $(pad_centre 2) window-dragging-onto-pad3 wait_for 10 dropped \
+  || fail "the two dropped files did not load pads 3 and 4"
+cp "$scratch/strip-drag.png" "$artifacts/strip-dragging-onto-pad3.png"
+wait_for 10 drag_source_is_idle || fail "the drag did not end at the release"
+grep -q "drag started" "$scratch/drag-source.log" || fail "the drag source could not start its drag: $(cat "$scratch/drag-source.log")"
 screenshot
-crop_pad 4 "$scratch/pad4-now.png"
+pad_crop 4 "$scratch/pad4-now.png"
 [ "$(differing_pixels "$scratch/pad4-empty.png" "$scratch/pad4-now.png")" -lt 40 ] || fail "pad 5 changed, but only two files were dropped"
 crop_strip "$artifacts/strip-after-drop.png"
 cp "$shot" "$artifacts/window-after-drop.png"

@@ -12,13 +12,14 @@
 # devices, and this machine has no ALSA sequencer while the framework's JACK device carries none.
 # Screenshots of each state are kept in the artifact folder.
 #
-# usage: slicer-hosting-window-test.sh <standalone program> <drag-files tool> <artifact folder>
+# usage: slicer-hosting-window-test.sh <standalone program> <faceplate png> <drag-files tool> <artifact folder>
 # Exits 77 (skipped) when Xvfb or jackd is not installed.
 set -euo pipefail
 
 program=$(realpath "$1")
-drag_source=$(realpath "$2")
-artifacts=$3
+faceplate=$2
+drag_source=$(realpath "$3")
+artifacts=$4
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/window-test.sh"
 log_lines=30
@@ -46,17 +47,13 @@ sox -n -r 48000 -c 2 -b 16 "$work/Long Take.wav" synth 90 sine 330 vol 0.3 || fa
 
 # ---- the program ------------------------------------------------------------------------------
 start_standalone "$program"
-find_window() { window=$(find_standalone_window); [ -n "$window" ]; }
-wait_for 30 find_window || fail "the window did not open"
+wait_for_standalone_window 30 || fail "the window did not open"
 wait_for 30 connected Tapewise:out_1 system:playback_1 || fail "the program did not connect to the JACK server"
 
 # Slight changes of shade in the crops below do not count as a change.
 pixel_fuzz=8%
 
-# The slicer's panel: its tempo row and info line cover a band of the faceplate that nothing on the
-# faceplate changes (the printed name); its waveform shows the selection.
-panel_crop() { screenshot; crop 40 372 720 60 "$1"; }
-panel_changed_from() { panel_crop "$scratch/panel-now.png"; [ "$(differing_pixels "$scratch/panel-now.png" "$1")" -gt 2000 ]; }
+# The slicer's waveform shows the selection.
 waveform_crop() { screenshot; crop 36 120 728 196 "$1"; }
 waveform_changed_from() { waveform_crop "$scratch/waveform-now.png"; [ "$(differing_pixels "$scratch/waveform-now.png" "$1")" -gt 2000 ]; }
 
@@ -74,9 +71,7 @@ drag_pointer() { # <from x> <to x> <y>, editor coordinates
   xdotool mouseup 1
 }
 
-editor_origin
-sleep 1
-editor_origin
+wait_until 100 faceplate_is_shown "$faceplate" "${faceplate_points[@]}" || fail "the faceplate is not where the editor should be"
 keep 0-window-open
 
 # ---- 1. a loop recorded from a click train ------------------------------------------------------
@@ -87,9 +82,9 @@ status_crop "$scratch/idle.png"
 click_at 150 632 # REC/PLAY: record
 wait_for 10 shows_other_word_than "$scratch/idle.png" || fail "REC/PLAY did not start a recording"
 keep 1-recording
-sleep 2
+sleep 2          # the take's length
 click_at 150 632 # REC/PLAY: play
-sleep 0.5
+expect_led state_led "$green" "REC/PLAY did not close the take"
 disconnect_click_source "$click_source:240_bpm"
 peak_between 0.2 1.0 || fail "the recorded loop is not heard"
 keep 1-loop-playing
@@ -139,11 +134,9 @@ drag_pointer 521 48 218
 wait_for 5 waveform_changed_from "$scratch/panel-long-file.png" || fail "dragging END on the file changed nothing"
 keep 3-file-selection-dragged
 
-# The overlay's veil darkens the faceplate above the pad strip; the strip stays as it was.
-screenshot
-crop 60 740 680 40 "$scratch/faceplate-bottom.png"
+faceplate_bottom_crop "$scratch/faceplate-bottom.png"
 click_at 464 480 # SEND TO PAD
-veiled() { screenshot; crop 60 740 680 40 "$scratch/bottom-now.png"; [ "$(differing_pixels "$scratch/bottom-now.png" "$scratch/faceplate-bottom.png")" -gt 5000 ]; }
+veiled() { veiled_from "$scratch/faceplate-bottom.png"; }
 wait_for 10 veiled || fail "SEND TO PAD showed no pad pick overlay"
 keep 3-pad-pick-overlay
 
@@ -166,8 +159,7 @@ wait_for 10 gone || fail "CANCEL did not close the slicer"
 keep 4-slicer-closed
 peak_between 0 0.01 || fail "the output is not quiet before the pad plays"
 
-pad_x=$((12 + 76 * 2 + 35)) pad_y=$((800 + 22 + 45))
-xdotool mousemove --sync $(at $pad_x $pad_y)
+xdotool mousemove --sync $(at $(pad_centre 2))
 (for _ in $(seq 12); do xdotool click 1; sleep 0.1; done) &
 clicks=$!
 peak_between 0.15 1.0 || { wait "$clicks" || true; fail "clicking pad 3 was not heard"; }

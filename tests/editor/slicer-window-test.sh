@@ -72,13 +72,23 @@ drag 741 600 $wave_y # the last pixel inside the waveform is 743
 wait_for 5 marker_near end 600 || fail "dragging END to x 600 left it at $(value end)"
 shot slicer-dragged
 
-# ---- a nudge button: one nudge per click, and repeats while it is held -------------------------
+# ---- a nudge button: one nudge per click -------------------------------------------------------
 start=$(value start)
 xdotool mousemove --sync $(at 60 306) click 1
 wait_for 5 settled start $((start + 44)) || fail "a click on START > did not nudge once (start $(value start), was $start)"
-sleep 0.3
-[ "$(value start)" = $((start + 44)) ] || fail "a click on START > nudged more than once"
 
+# ---- the wheel zooms around the pointer ---------------------------------------------------------
+zoom_in() { xdotool mousemove --sync $(at 380 $wave_y) click 4 click 4; }
+zoomed() { IFS=, read -r a b <<<"$(value view)"; awk -v a="$a" -v b="$b" -v n="$samples" 'BEGIN { exit !(b - a < n * 0.9) }'; }
+zoom_in
+wait_for 5 zoomed || fail "the wheel did not zoom in (view $(value view))"
+# The wheel came after the click was let go, so a second nudge of that click would show by now.
+[ "$(value start)" = $((start + 44)) ] || fail "a click on START > nudged more than once"
+shot slicer-zoomed
+xdotool mousemove --sync $(at 340 410) click 1 # SHOW ALL
+wait_for 5 settled view "0.0,$samples.0" || fail "SHOW ALL did not show the whole loop (view $(value view))"
+
+# ---- a nudge button held: repeats while it is down -----------------------------------------------
 start=$(value start)
 xdotool mousemove --sync $(at 60 306) mousedown 1
 began=$(date +%s%N)
@@ -94,14 +104,6 @@ expected=$((1 + 1 + (held_ms - 400) / 60))
 [ "$nudges" -ge $((expected / 2)) ] && [ "$nudges" -le $((expected + 2)) ] \
   || fail "holding START > for $held_ms ms gave $nudges nudges (expected about $expected)"
 echo "held START > for $held_ms ms: $nudges nudges"
-
-# ---- the wheel zooms around the pointer ---------------------------------------------------------
-xdotool mousemove --sync $(at 380 $wave_y) click 4 click 4
-zoomed() { IFS=, read -r a b <<<"$(value view)"; awk -v a="$a" -v b="$b" -v n="$samples" 'BEGIN { exit !(b - a < n * 0.9) }'; }
-wait_for 5 zoomed || fail "the wheel did not zoom in (view $(value view))"
-shot slicer-zoomed
-xdotool mousemove --sync $(at 340 410) click 1 # SHOW ALL
-wait_for 5 settled view "0.0,$samples.0" || fail "SHOW ALL did not show the whole loop (view $(value view))"
 
 # ---- Space plays the preview, which the play-head follows --------------------------------------
 xdotool key space
@@ -135,7 +137,9 @@ wait_for 5 settled closes true || fail "Return did not set the loop (closes: $(v
 shot slicer-after-switch
 
 # ---- Escape after the end changes nothing: the panel ends once ------------------------------------
+# The wheel comes after it, so once the wheel's zoom shows, Escape has certainly been handled.
 xdotool key Escape
-sleep 0.5
+zoom_in
+wait_for 5 zoomed || fail "the wheel did not zoom in after Escape (view $(value view))"
 [ "$(value closes)" = true ] || fail "Escape ended the panel a second time (closes: $(value closes))"
 echo "panel at $px,$py over $samples samples: START $(value start), END $(value end), all gestures answered"

@@ -30,24 +30,19 @@ HOME="$scratch/home" JACK_DEFAULT_SERVER="tapewise-window-test-$$" JACK_NO_START
   "$program" >"$artifacts/standalone.log" 2>&1 &
 started+=($!)
 
-find_window() { window=$(xdotool search --name '^Tapewise$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
-wait_until 300 find_window || fail "the window did not open"
+wait_for_standalone_window 30 || fail "the window did not open"
 
-wait_until 100 faceplate_is_shown "$faceplate" "400 352" "32 32" "20 400" "700 775" "150 700" || fail "the faceplate is not where the editor should be (origin $x0,$y0)"
+wait_until 100 faceplate_is_shown "$faceplate" "${faceplate_points[@]}" "150 700" || fail "the faceplate is not where the editor should be (origin $x0,$y0)"
 cp "$shot" "$artifacts/window.png"
 xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window carries no program icon"
 
 # ---- the status display ------------------------------------------------------------------------
-status_crop "$scratch/status-0.png"
+begin_status_steps
 awk -v f="$(lit_fraction "$scratch/status-0.png")" 'BEGIN { exit !(f > 0.05) }' || fail "the status display shows no text"
 
-step=0
-changed_since() { status_crop "$scratch/status-$((step + 1)).png"; [ "$(differing_pixels "$scratch/status-$step.png" "$scratch/status-$((step + 1)).png")" -gt 100 ]; }
 click_and_expect_change() { # <what> <x> <y>
   click_at "$2" "$3"
-  wait_until 50 changed_since || fail "clicking $1 did not change the status display"
-  step=$((step + 1))
-  cp "$scratch/status-$step.png" "$artifacts/status-$step-after-$1.png"
+  expect_status_change "$((step + 1))-after-$1" "clicking $1"
 }
 
 click_and_expect_change REC-PLAY 150 700

@@ -115,10 +115,12 @@ start_virtual_display() {
 # A window mapped while the window manager is still taking over the screen can stay unmapped, and
 # the framework's windows rely on the atoms a window manager declares: waits at most $1 seconds
 # until it has declared itself.
-start_window_manager() {
-  openbox --sm-disable >"$scratch/openbox.log" 2>&1 9>&- &
+# Arguments after the first go to openbox.
+start_window_manager() { # <seconds> [openbox argument...]
+  local seconds=$1; shift
+  openbox --sm-disable "$@" >"$scratch/openbox.log" 2>&1 9>&- &
   started+=($!)
-  wait_for "$1" window_manager_running
+  wait_for "$seconds" window_manager_running
 }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
@@ -149,11 +151,17 @@ start_standalone() {
 }
 
 # The id of the program's visible main window, once it shows.
-find_standalone_window() { xdotool search --onlyvisible --name '^Tapewise$' | head -n 1; }
+find_standalone_window() { xdotool search --onlyvisible --name '^Tapewise$' 2>/dev/null | head -n 1; }
+# Waits at most $1 seconds for that window and leaves its id in `window`.
+wait_for_standalone_window() { wait_for "$1" standalone_window_shows; }
+standalone_window_shows() { window="$(find_standalone_window)"; [ -n "$window" ]; }
 
 # ---- audio through the program's JACK client --------------------------------------------------
 
 connected() { jack_lsp -c "$1" 2>/dev/null | grep -qx "   $2"; } # <port> <port it feeds or is fed by>
+
+# The program has opened its JACK client, whether or not its ports are connected yet.
+client_running() { jack_lsp | grep -q '^Tapewise:out_1$'; }
 
 # A click train from jack_metro, named $1, fed into both of the program's inputs.
 start_click_source() { # <client name> <bpm> <duration ms> <frequency> <amplitude>

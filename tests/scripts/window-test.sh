@@ -40,7 +40,9 @@ at() { echo $((x0 + $1)) $((y0 + $2)); }
 click_at() { xdotool mousemove --sync $(at "$1" "$2") click 1; }
 
 # The window may still be mapping or moving, so the origin is only trusted once the faceplate
-# image shows at each of the points given ("x y", editor coordinates).
+# image shows at each of the points given ("x y", editor coordinates); faceplate_points are
+# points that nothing drawn over the faceplate covers while the program is idle.
+faceplate_points=("400 352" "32 32" "20 400" "700 775")
 faceplate_is_shown() { # <faceplate png> <point>...
   local faceplate=$1 point x y; shift
   editor_origin
@@ -69,11 +71,39 @@ lit_fraction() { convert "$1" -channel G -separate -threshold 50% -format '%[fx:
 status_crop() { screenshot; crop 256 211 284 90 "$1"; }
 shows_other_word_than() { status_crop "$scratch/now.png"; [ "$(differing_pixels "$scratch/now.png" "$1")" -gt 100 ]; }
 
+# The display step by step: begin_status_steps keeps what it shows as step 0, and each change
+# expected after it becomes the next step, kept as status-<name>.png.
+begin_status_steps() { step=0; status_crop "$scratch/status-0.png"; }
+changed_since() { status_crop "$scratch/status-$((step + 1)).png"; [ "$(differing_pixels "$scratch/status-$step.png" "$scratch/status-$((step + 1)).png")" -gt 100 ]; }
+expect_status_change() { # <name> <what was done>
+  wait_until 50 changed_since || fail "$2 did not change the status display"
+  step=$((step + 1))
+  cp "$scratch/status-$step.png" "$artifacts/status-$1.png"
+}
+
 # The transport's lights.
 state_led() { screenshot; screen_pixel 161 641; }
 clear_led() { screenshot; screen_pixel 642 456; }
 red="srgb(255,0,0)"
 green="srgb(0,128,0)"
+led_is() { [ "$($1)" = "$2" ]; } # <light reader> <colour>
+expect_led() { # <light reader> <colour> <what>
+  wait_until 30 led_is "$1" "$2" || fail "$3 (the light shows $($1))"
+}
+
+# ---- the pad strip and the slicer over the faceplate -------------------------------------------
+# Pad i (0..7) of the strip below the faceplate is 70 × 90 at (12 + 76 i, 822).
+pad_crop() { crop $((12 + 76 * $1)) 822 70 90 "$2"; } # <pad> <file>, from the last screenshot
+pad_centre() { echo $((12 + 76 * $1 + 35)) $((822 + 45)); } # <pad>
+
+# The slicer's tempo row and info line cover a band of the faceplate that nothing on the faceplate
+# changes (the printed name), so the band tells whether the slicer shows.
+panel_crop() { screenshot; crop 40 372 720 60 "$1"; }
+panel_changed_from() { panel_crop "$scratch/panel-now.png"; [ "$(differing_pixels "$scratch/panel-now.png" "$1")" -gt 2000 ]; }
+
+# SEND TO PAD's overlay veils the faceplate above the pad strip; the strip stays as it was.
+faceplate_bottom_crop() { screenshot; crop 60 740 680 40 "$1"; }
+veiled_from() { faceplate_bottom_crop "$scratch/bottom-now.png"; [ "$(differing_pixels "$scratch/bottom-now.png" "$1")" -gt 5000 ]; }
 
 # ---- a real drag from another program --------------------------------------------------------------
 # The tests' drag-files tool offers the files it is given, named relative to a folder, from a
@@ -96,8 +126,9 @@ drag_source_is_idle() { [ "$(drag_source_colour)" = "srgb(0,139,139)" ]; }
 
 # Across to the target in steps, each a position the target answers, then a few moves over it so
 # that it has said it takes the files before the button goes up; a screenshot of the drag over the
-# target is kept as <name>.
-drag_once() { # <target x> <target y> <pause between moves> <name>, screen coordinates
+# target is kept as <name>. A hover check given must see the target show the drag before the
+# release.
+drag_once() { # <target x> <target y> <pause between moves> <name> [<hover check> <what it sees>], screen coordinates
   local tx=$1 ty=$2 step
   wait_for 10 drag_source_is_idle || fail "the drag source is still dragging"
   xdotool mousemove --sync "$sx" "$sy" mousedown 1
@@ -111,6 +142,9 @@ drag_once() { # <target x> <target y> <pause between moves> <name>, screen coord
     xdotool mousemove --sync $((tx + step)) $((ty + step))
     sleep "$3"
   done
+  if [ -n "${5:-}" ]; then
+    wait_for 5 "$5" || { xdotool mouseup 1; fail "$6 does not show while the files are dragged over it"; }
+  fi
   keep "$4"
   xdotool mouseup 1
 }
@@ -118,10 +152,12 @@ drag_once() { # <target x> <target y> <pause between moves> <name>, screen coord
 # The source drops only once the target has answered, which a busy machine may delay past the
 # release; such a drag ends without a drop and is made again, slower, until the command given
 # sees the drop.
-drag_onto() { # <editor x> <editor y> <name> <command that sees the drop...>
-  local tx=$((x0 + $1)) ty=$((y0 + $2)) name=$3 pause; shift 3
+drag_onto() { # [--hover <check> <what it sees>] <editor x> <editor y> <name> <command that sees the drop...>
+  local hover=() tx ty name pause
+  if [ "$1" = --hover ]; then hover=("$2" "$3"); shift 3; fi
+  tx=$((x0 + $1)) ty=$((y0 + $2)) name=$3; shift 3
   for pause in 0.1 0.3 0.6; do
-    drag_once "$tx" "$ty" "$pause" "$name"
+    drag_once "$tx" "$ty" "$pause" "$name" "${hover[@]}"
     if "$@"; then return 0; fi
     echo "no drop with $pause s between moves; dragging again"
   done

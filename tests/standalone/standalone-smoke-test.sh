@@ -39,8 +39,7 @@ start_window_manager 15 || fail "the window manager did not start"
 start_standalone "$program"
 program_pid="$standalone_pid"
 
-wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
-window="$(find_standalone_window)"
+wait_for_standalone_window 30 || fail "no window named Tapewise appeared"
 echo "window $window shows"
 
 # The JACK client is named after the product and its ports are connected to the device.
