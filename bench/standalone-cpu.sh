@@ -41,7 +41,6 @@ pid="$standalone_pid"
 
 wait_for 30 find_standalone_window || fail "no window named Tapewise appeared"
 window="$(find_standalone_window)"
-client_running() { jack_lsp | grep -q '^Tapewise:out_1$'; }
 wait_for 30 client_running || fail "the program did not open its JACK client"
 sleep 1  # past the start-up work
 
