@@ -2,24 +2,7 @@
 
 namespace
 {
-    /** The framework's base-64 alphabet ".ABC...Zabc...z0123456789+"; other characters in range
-        count 0. */
-    constexpr char base64Alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-
-    struct Base64Values
-    {
-        juce::uint8 value[256] {};
-
-        constexpr Base64Values()
-        {
-            for (int i = 0; i < 64; ++i)
-                value[(unsigned char) base64Alphabet[i]] = (juce::uint8) i;
-        }
-    };
-
-    constexpr Base64Values base64Values;
-
-    constexpr bool isGroup (unsigned char c) noexcept { return c >= '+' && c <= 'z'; }
+    using Base64Text::alphabet;
 
     constexpr juce::int64 numCharactersFor (juce::int64 numBytes) noexcept { return (numBytes * 8 + 5) / 6; }
 }
@@ -49,10 +32,10 @@ size_t Base64Text::encodeInto (const juce::uint8* bytes, size_t numBytes, char* 
     for (; i + 3 <= numBytes; i += 3)
     {
         const auto v = (juce::uint32) bytes[i] | (juce::uint32) bytes[i + 1] << 8 | (juce::uint32) bytes[i + 2] << 16;
-        out[0] = base64Alphabet[v & 63];
-        out[1] = base64Alphabet[(v >> 6) & 63];
-        out[2] = base64Alphabet[(v >> 12) & 63];
-        out[3] = base64Alphabet[v >> 18];
+        out[0] = alphabet[v & 63];
+        out[1] = alphabet[(v >> 6) & 63];
+        out[2] = alphabet[(v >> 12) & 63];
+        out[3] = alphabet[v >> 18];
         out += 4;
     }
 
@@ -63,7 +46,7 @@ size_t Base64Text::encodeInto (const juce::uint8* bytes, size_t numBytes, char* 
         rest |= (juce::uint32) bytes[i + j] << (8 * j);
 
     for (size_t k = 0; k < numChars - i / 3 * 4; ++k)
-        *out++ = base64Alphabet[(rest >> (6 * k)) & 63];
+        *out++ = alphabet[(rest >> (6 * k)) & 63];
 
     return (size_t) (out - start);
 }
@@ -85,9 +68,11 @@ juce::uint8 Base64Text::Decoder::read() noexcept
     {
         const auto c = (unsigned char) *next++;
 
-        if (isGroup (c))
+        const auto value = characterValues.value[c];
+
+        if (value != carriesNoBits)
         {
-            bits |= (juce::uint32) base64Values.value[c] << numBits;
+            bits |= (juce::uint32) value << numBits;
             numBits += 6;
         }
     }
@@ -102,20 +87,13 @@ void Base64Text::Decoder::readInto (juce::uint8* out, size_t count) noexcept
 {
     for (size_t done = 0; done < count;)
     {
-        // Four characters that all carry bits make three whole bytes; the tests stop at the
-        // text's end, which carries none.
+        // Four characters that all carry bits make three whole bytes. A text ends at its zero, so
+        // the fourth may be read once the first three are not the end.
         const auto* c = reinterpret_cast<const unsigned char*> (next);
 
-        if (numBits == 0 && count - done >= 3
-            && isGroup (c[0]) && isGroup (c[1]) && isGroup (c[2]) && isGroup (c[3]))
+        if (numBits == 0 && count - done >= 3 && c[0] != 0 && c[1] != 0 && c[2] != 0
+            && decodeGroup (characterValues, c, out + done))
         {
-            const auto v = (juce::uint32) base64Values.value[c[0]]
-                         | (juce::uint32) base64Values.value[c[1]] << 6
-                         | (juce::uint32) base64Values.value[c[2]] << 12
-                         | (juce::uint32) base64Values.value[c[3]] << 18;
-            out[done] = (juce::uint8) v;
-            out[done + 1] = (juce::uint8) (v >> 8);
-            out[done + 2] = (juce::uint8) (v >> 16);
             done += 3;
             next += 4;
             continue;

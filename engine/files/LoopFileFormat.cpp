@@ -3,12 +3,12 @@
 #include "engine/files/AudioFileReading.h"
 #include "engine/files/Base64Text.h"
 #include "engine/files/CheckedFileStream.h"
+#include "engine/files/LoopFileBlocks.h"
 #include "engine/files/LoopFileReader.h"
 #include "engine/files/LoopFileStreamReader.h"
 #include "engine/files/LoopFileWriter.h"
 #include "engine/looper/LoopHistory.h"
 #include "engine/files/SafeXmlText.h"
-#include "engine/files/XmlTextWriter.h"
 
 #include <cstring>
 
@@ -26,6 +26,43 @@ namespace
         item->setAttribute ("length", entry.length);
         item->setAttribute ("audioData", LoopFileFormat::encodeLoopAudio (entry.audio, entry.length, numChannels));
         return item;
+    }
+
+    /** The file opened for reading when it is a regular file of 1 .. maxFileBytes bytes, its size
+        in `size`; nothing for anything else, decided before a byte is read. */
+    std::unique_ptr<juce::FileInputStream> openLoopFile (const juce::File& file, juce::int64& size)
+    {
+        if (! AudioFileReading::isRegularFile (file))
+            return {};
+
+        size = file.getSize();
+
+        if (size < 1 || size > LoopFileFormat::maxFileBytes)
+            return {};
+
+        auto in = std::make_unique<juce::FileInputStream> (file);
+
+        if (! in->openedOk())
+            return {};
+
+        return in;
+    }
+
+    /** True when the one-pass reader decides on the stream, its verdict then in `result`; false
+        for a file in another form, which only the general reader can decide on. */
+    bool decidedInOnePass (juce::InputStream& stream, juce::int64 numBytes, const LoopTarget& target, juce::int64 historyCap,
+                           std::optional<LoadedLoop>& result)
+    {
+        LoadedLoop loaded;
+
+        switch (LoopFileStreamReader (stream, numBytes, target, historyCap).read (loaded))
+        {
+            case LoopFileStreamReader::Verdict::loaded: result = std::move (loaded); return true;
+            case LoopFileStreamReader::Verdict::refused: result.reset(); return true;
+            case LoopFileStreamReader::Verdict::otherForm: break;
+        }
+
+        return false;
     }
 }
 
@@ -58,19 +95,14 @@ juce::String LoopFileFormat::encodeLoopAudio (const juce::AudioBuffer<float>& au
     return Base64Text::encode (static_cast<const juce::uint8*> (block.getData()), block.getSize());
 }
 
-juce::int64 LoopFileFormat::encodedLength (juce::int64 numBytes) noexcept
-{
-    return Base64Text::encodedLength (numBytes);
-}
-
 LoopHistory::Trim LoopFileFormat::planHistoryWrite (int numChannels, int loopLength, const std::vector<HistorySnapshot>& undo,
                                                     const std::vector<HistorySnapshot>& redo, juce::int64 maxTextBytes)
 {
     const auto textOf = [numChannels] (const HistorySnapshot& entry) {
-        return itemOverhead + encodedLength ((juce::int64) juce::jmax (0, entry.length) * numChannels * (juce::int64) sizeof (float));
+        return itemOverhead + Base64Text::encodedLength ((juce::int64) juce::jmax (0, entry.length) * numChannels * (juce::int64) sizeof (float));
     };
 
-    const auto loopText = documentOverhead + encodedLength ((juce::int64) loopLength * numChannels * (juce::int64) sizeof (float));
+    const auto loopText = documentOverhead + Base64Text::encodedLength ((juce::int64) loopLength * numChannels * (juce::int64) sizeof (float));
     return LoopHistory::planTrim (undo, redo, textOf, loopText, maxTextBytes, LoopHistory::TrimOrder::fileBeingWritten);
 }
 
@@ -122,35 +154,13 @@ bool LoopFileFormat::writeFile (const juce::AudioBuffer<float>& loop, int loopLe
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-bool LoopFileFormat::writeDocument (const juce::XmlElement& document, const juce::File& target)
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        CheckedFileStream stream (temporary.getFile());
-        XmlTextWriter (stream).writeDocument (document);
-
-        if (! stream.finish())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
 //==============================================================================
 bool LoopFileFormat::readFileBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (! AudioFileReading::isRegularFile (file))
-        return false;
+    juce::int64 size = 0;
+    const auto in = openLoopFile (file, size);
 
-    const auto size = file.getSize();
-
-    if (size < 1 || size > maxFileBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
+    if (in == nullptr)
         return false;
 
     bytes.setSize ((size_t) size);
@@ -159,7 +169,7 @@ bool LoopFileFormat::readFileBytes (const juce::File& file, juce::MemoryBlock& b
     // One read call returns at most about 2 GiB on Linux, so a file at the limit takes two.
     for (juce::int64 done = 0; done < size;)
     {
-        const auto count = in.read (data + done, (int) juce::jmin ((juce::int64) 1 << 26, size - done));
+        const auto count = in->read (data + done, (int) juce::jmin ((juce::int64) 1 << 26, size - done));
 
         if (count <= 0)
             return false;
@@ -179,14 +189,10 @@ std::optional<LoadedLoop> LoopFileFormat::read (juce::MemoryBlock bytes, const L
 
     {
         juce::MemoryInputStream stream (bytes, false);
-        LoadedLoop loaded;
+        std::optional<LoadedLoop> result;
 
-        switch (LoopFileStreamReader (stream, numBytes, target, historyCap).read (loaded))
-        {
-            case LoopFileStreamReader::Verdict::loaded: return loaded;
-            case LoopFileStreamReader::Verdict::refused: return {};
-            case LoopFileStreamReader::Verdict::otherForm: break;
-        }
+        if (decidedInOnePass (stream, numBytes, target, historyCap, result))
+            return result;
     }
 
     return readThroughDocument (std::move (bytes), target, historyCap);
@@ -194,28 +200,20 @@ std::optional<LoadedLoop> LoopFileFormat::read (juce::MemoryBlock bytes, const L
 
 std::optional<LoadedLoop> LoopFileFormat::readFile (const juce::File& file, const LoopTarget& target, juce::int64 historyCap)
 {
-    if (! AudioFileReading::isRegularFile (file) || target.numChannels < 1)
-        return {};
-
-    const auto size = file.getSize();
-
-    if (size < 1 || size > maxFileBytes)
+    if (target.numChannels < 1)
         return {};
 
     {
-        juce::FileInputStream stream (file);
+        juce::int64 size = 0;
+        const auto stream = openLoopFile (file, size);
 
-        if (! stream.openedOk())
+        if (stream == nullptr)
             return {};
 
-        LoadedLoop loaded;
+        std::optional<LoadedLoop> result;
 
-        switch (LoopFileStreamReader (stream, size, target, historyCap).read (loaded))
-        {
-            case LoopFileStreamReader::Verdict::loaded: return loaded;
-            case LoopFileStreamReader::Verdict::refused: return {};
-            case LoopFileStreamReader::Verdict::otherForm: break;
-        }
+        if (decidedInOnePass (*stream, size, target, historyCap, result))
+            return result;
     }
 
     juce::MemoryBlock bytes;
@@ -251,7 +249,5 @@ std::optional<LoadedLoop> LoopFileFormat::readThroughDocument (juce::MemoryBlock
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("WisetapeFile"))
         return {};
 
-    // Every character of base-64 text carries six bits, so together the blocks' byte counts
-    // can't honestly claim more than three quarters of the file.
-    return LoopFileReader (*root, target, numBytes / 4 * 3 + 3, historyCap).read();
+    return LoopFileReader (*root, target, LoopFileBlocks::textByteBudget (numBytes), historyCap).read();
 }

@@ -37,9 +37,6 @@ namespace LoopFileFormat
         interleaved by frame. Channels or frames the buffer lacks are written as silence. */
     juce::String encodeLoopAudio (const juce::AudioBuffer<float>& audio, int frames, int numChannels);
 
-    /** The exact length of encodeLoopAudio's text for a block of `numBytes` bytes. */
-    juce::int64 encodedLength (juce::int64 numBytes) noexcept;
-
     /** The document for a loop of `loopLength` samples of every channel of `loop` and the two
         histories. When the text would pass maxTextBytes, the oldest undo entries are left out,
         then the redo entries furthest from the loop (LoopHistory::TrimOrder::fileBeingWritten);
@@ -54,17 +51,12 @@ namespace LoopFileFormat
                                         const std::vector<HistorySnapshot>& redo, juce::int64 maxTextBytes);
 
     /** Writes the loop file of createDocument's document straight from the audio, byte for byte
-        as writeDocument writes the document, to a hidden temporary file beside `target`, checking
-        every write and the sync, and then moves it over `target`. On failure `target` is left as
-        it was and the temporary file is removed. */
+        as juce::XmlElement::writeTo writes the document in the default text format, to a hidden
+        temporary file beside `target`, checking every write and the sync, and then moves it over
+        `target`. On failure `target` is left as it was and the temporary file is removed. */
     bool writeFile (const juce::AudioBuffer<float>& loop, int loopLength, double sampleRate,
                     const std::vector<HistorySnapshot>& undo, const std::vector<HistorySnapshot>& redo,
                     const juce::File& target, juce::int64 maxTextBytes = maxFileBytes);
-
-    /** Writes the document as the framework's default text form to a hidden temporary file beside
-        `target`, checking every write and the flush, and then moves it over `target`. On failure
-        `target` is left as it was and the temporary file is removed. */
-    bool writeDocument (const juce::XmlElement& document, const juce::File& target);
 
     //==============================================================================
     /** The whole of a regular file of 1 .. maxFileBytes bytes; false for anything else, decided

@@ -1,18 +1,14 @@
 #include "engine/files/LoopFileReader.h"
 
-#include "engine/files/AudioFileReading.h"
 #include "engine/files/Base64Text.h"
+#include "engine/files/LoopFileBlocks.h"
 #include "engine/files/LoopFileNumbers.h"
 #include "engine/looper/LoopHistory.h"
 
 #include <cstring>
-#include <limits>
 
 namespace
 {
-    constexpr int maxFileChannels = 8;
-    constexpr int decodedFileChannels = 2;
-
     juce::int64 integerAttribute (const juce::XmlElement& element, const char* name, juce::int64 defaultValue)
     {
         if (! element.hasAttribute (name))
@@ -48,7 +44,7 @@ std::optional<LoadedLoop> LoopFileReader::read()
     const auto fileRate = numberAttribute (root, "sampleRate");
     const auto channels = integerAttribute (root, "numChannels", 2);
 
-    if (loopLength < 1 || ! AudioFileReading::isAcceptedSampleRate (fileRate) || channels < 1 || channels > maxFileChannels)
+    if (! LoopFileBlocks::isAcceptedHeader (loopLength, fileRate, channels))
         return {};
 
     numChannels = (int) channels;
@@ -73,24 +69,18 @@ std::optional<LoadedLoop> LoopFileReader::read()
     loaded.audio = decode (*loopBlock);
     loaded.undo = decodeAll (undoBlocks);
     loaded.redo = decodeAll (redoBlocks);
-
-    smoothLoopEnd (loaded.audio, loaded.length, target.fadeLength);
-
-    for (auto* history : { &loaded.undo, &loaded.redo })
-        for (auto& entry : *history)
-            smoothLoopEnd (entry.audio, entry.length, target.fadeLength);
-
+    LoopFileBlocks::smoothLoopEnds (loaded, target.fadeLength);
     return loaded;
 }
 
 std::optional<LoopFileReader::Block> LoopFileReader::planBlock (const juce::String& text, juce::int64 frames)
 {
-    if (text.isEmpty() || frames < 1 || frames > std::numeric_limits<int>::max())
+    if (text.isEmpty())
         return {};
 
-    const auto outLength = conversion->convertLength (frames, target.capacity);
+    const auto outLength = LoopFileBlocks::lengthAtTarget (frames, *conversion, target.capacity);
 
-    if (outLength < 1 || outLength > target.capacity)
+    if (! outLength)
         return {};
 
     const char* raw = text.toRawUTF8();
@@ -100,13 +90,12 @@ std::optional<LoopFileReader::Block> LoopFileReader::planBlock (const juce::Stri
         return {};
 
     const auto count = LoopFileNumbers::parseInteger (raw); // stops at the dot at the latest
-    const auto needed = frames * numChannels * (juce::int64) sizeof (float);
 
-    if (count < needed || count > byteBudget)
+    if (! LoopFileBlocks::isAcceptedCount (count, frames, numChannels, byteBudget))
         return {};
 
     byteBudget -= count;
-    return Block { dot + 1, (int) frames, (int) outLength };
+    return Block { dot + 1, (int) frames, *outLength };
 }
 
 std::vector<LoopFileReader::Block> LoopFileReader::planHistory (const juce::XmlElement* history, const char* itemName)
@@ -124,15 +113,10 @@ std::vector<LoopFileReader::Block> LoopFileReader::planHistory (const juce::XmlE
     return blocks;
 }
 
-juce::int64 LoopFileReader::bytesOf (const Block& block) const noexcept
-{
-    return (juce::int64) target.numChannels * block.outLength * (juce::int64) sizeof (float);
-}
-
 void LoopFileReader::applyHistoryCap (std::vector<Block>& undo, std::vector<Block>& redo) const
 {
     const auto trim = LoopHistory::planTrim (
-        undo, redo, [this] (const Block& block) { return bytesOf (block); },
+        undo, redo, [this] (const Block& block) { return LoopFileBlocks::bytesAtTarget (target.numChannels, block.outLength); },
         0, historyCap, LoopHistory::TrimOrder::fileBeingRead);
 
     undo.erase (undo.begin(), undo.begin() + (std::ptrdiff_t) trim.undo);
@@ -141,8 +125,7 @@ void LoopFileReader::applyHistoryCap (std::vector<Block>& undo, std::vector<Bloc
 
 juce::AudioBuffer<float> LoopFileReader::decode (const Block& block) const
 {
-    const int fileChannels = juce::jmin (decodedFileChannels, numChannels);
-    juce::AudioBuffer<float> fileAudio (fileChannels, block.frames);
+    juce::AudioBuffer<float> fileAudio (LoopFileBlocks::channelsRead (numChannels), block.frames);
     Base64Text::Decoder bytes (block.data);
 
     // Decoded a piece at a time, so that the raw bytes never need a buffer of their own.
@@ -154,32 +137,10 @@ juce::AudioBuffer<float> LoopFileReader::decode (const Block& block) const
     {
         const int count = juce::jmin (piece, block.frames - first);
         bytes.readInto (raw.data(), frameBytes * (size_t) count);
-
-        for (int c = 0; c < fileChannels; ++c)
-        {
-            float* samples = fileAudio.getWritePointer (c, first);
-
-            for (int frame = 0; frame < count; ++frame)
-            {
-                const auto word = juce::ByteOrder::littleEndianInt (raw.data() + (size_t) frame * frameBytes + (size_t) c * sizeof (float));
-                std::memcpy (samples + frame, &word, sizeof (float));
-            }
-        }
+        LoopFileBlocks::deinterleave (raw.data(), numChannels, count, fileAudio, first);
     }
 
-    juce::AudioBuffer<float> out (target.numChannels, block.outLength);
-
-    for (int c = 0; c < target.numChannels; ++c)
-    {
-        if (c < fileChannels)
-            conversion->convert (fileAudio.getReadPointer (c), block.frames, out.getWritePointer (c), block.outLength);
-        else if (fileChannels == 1)
-            out.copyFrom (c, 0, out, 0, 0, block.outLength);
-        else
-            out.clear (c, 0, block.outLength);
-    }
-
-    return out;
+    return LoopFileBlocks::toTarget (fileAudio, *conversion, target.numChannels, block.outLength);
 }
 
 std::vector<HistorySnapshot> LoopFileReader::decodeAll (const std::vector<Block>& blocks) const

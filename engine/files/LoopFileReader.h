@@ -40,7 +40,6 @@ private:
 
     std::optional<Block> planBlock (const juce::String& text, juce::int64 frames);
     std::vector<Block> planHistory (const juce::XmlElement* history, const char* itemName);
-    juce::int64 bytesOf (const Block& block) const noexcept;
 
     /** Leaves out the entries beyond the history cap, in the order a file being read takes. */
     void applyHistoryCap (std::vector<Block>& undo, std::vector<Block>& redo) const;

@@ -1,42 +1,23 @@
 #include "engine/files/LoopFileStreamReader.h"
 
-#include "engine/files/AudioFileReading.h"
+#include "engine/files/Base64Text.h"
+#include "engine/files/LoopFileBlocks.h"
 #include "engine/files/LoopFileNumbers.h"
 
 #include <cstring>
-#include <limits>
 
 namespace
 {
-    constexpr int maxFileChannels = 8;
-    constexpr int decodedFileChannels = 2;
     constexpr int maxPieceBytes = 1 << 20;
     constexpr int framesPerPiece = 4096;
     constexpr size_t maxPlainValueLength = 64;
 
-    constexpr juce::uint8 notInText = 0xff;
-
-    /** What every byte of an audio text is to this reader: the six bits it carries, or notInText
-        for one it leaves to the general reader. The framework's decoder takes '+' to 'z' and
-        counts those outside its alphabet as 0; '<' and '>' are left out here so that a text
-        holding them is never read as markup differently. */
-    struct AudioTextValues
-    {
-        juce::uint8 value[256] {};
-
-        constexpr AudioTextValues()
-        {
-            constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-
-            for (int c = 0; c < 256; ++c)
-                value[c] = (c >= '+' && c <= 'z' && c != '<' && c != '>') ? 0 : notInText;
-
-            for (int i = 0; i < 64; ++i)
-                value[(unsigned char) alphabet[i]] = (juce::uint8) i;
-        }
-    };
-
-    constexpr AudioTextValues audioText;
+    /** What every byte of an audio text is to this reader: the bits the framework's decoder takes
+        from it, or none for one it leaves to the general reader. The framework's decoder skips the
+        characters outside '+' to 'z'; '<' and '>' are left out here too, so that a text holding
+        them is never read as markup differently. */
+    constexpr Base64Text::CharacterValues audioText ("<>");
+    constexpr auto notInText = Base64Text::carriesNoBits;
 
     juce::uint8 valueOf (int c) noexcept { return c < 0 ? notInText : audioText.value[c]; }
 
@@ -51,9 +32,7 @@ namespace
 LoopFileStreamReader::LoopFileStreamReader (juce::InputStream& source, juce::int64 numBytes, const LoopTarget& loopTarget, juce::int64 cap)
     : in (source),
       target (loopTarget),
-      // Every character of base-64 text carries six bits, so together the blocks' byte counts
-      // can't honestly claim more than three quarters of the file.
-      byteBudget (numBytes / 4 * 3 + 3),
+      byteBudget (LoopFileBlocks::textByteBudget (numBytes)),
       // A small file takes no more than its own size.
       bufferSize ((int) juce::jlimit ((juce::int64) 64, (juce::int64) maxPieceBytes, numBytes)),
       buffer ((size_t) bufferSize),
@@ -78,7 +57,7 @@ LoopFileStreamReader::Verdict LoopFileStreamReader::read (LoadedLoop& loaded)
         const auto fileRate = LoopFileNumbers::parseNumber (readAttribute ("sampleRate").toRawUTF8());
         const auto channels = LoopFileNumbers::parseInteger (readAttribute ("numChannels").toRawUTF8());
 
-        if (loopLength < 1 || ! AudioFileReading::isAcceptedSampleRate (fileRate) || channels < 1 || channels > maxFileChannels)
+        if (! LoopFileBlocks::isAcceptedHeader (loopLength, fileRate, channels))
             return Verdict::refused;
 
         numChannels = (int) channels;
@@ -92,7 +71,7 @@ LoopFileStreamReader::Verdict LoopFileStreamReader::read (LoadedLoop& loaded)
 
         LoadedLoop result;
         result.audio = std::move (*loopAudio);
-        result.length = loopPlan.outLength;
+        result.length = *loopPlan.outLength;
 
         skipWhiteSpace();
 
@@ -135,12 +114,7 @@ LoopFileStreamReader::Verdict LoopFileStreamReader::read (LoadedLoop& loaded)
             return Verdict::otherForm;
 
         finishCap (result);
-
-        smoothLoopEnd (result.audio, result.length, target.fadeLength);
-
-        for (auto* history : { &result.undo, &result.redo })
-            for (auto& entry : *history)
-                smoothLoopEnd (entry.audio, entry.length, target.fadeLength);
+        LoopFileBlocks::smoothLoopEnds (result, target.fadeLength);
 
         loaded = std::move (result);
         return Verdict::loaded;
@@ -190,7 +164,7 @@ void LoopFileStreamReader::readItems (const char* historyName, const char* itemN
         // An item that fails its checks is left out, as the general reader leaves it out.
         if (audio)
         {
-            entries.push_back ({ std::move (*audio), plan.outLength });
+            entries.push_back ({ std::move (*audio), *plan.outLength });
             holdToCap (result);
         }
     }
@@ -199,7 +173,7 @@ void LoopFileStreamReader::readItems (const char* historyName, const char* itemN
 //==============================================================================
 juce::int64 LoopFileStreamReader::bytesAtTarget (const HistorySnapshot& entry) const noexcept
 {
-    return (juce::int64) target.numChannels * entry.length * (juce::int64) sizeof (float);
+    return LoopFileBlocks::bytesAtTarget (target.numChannels, entry.length);
 }
 
 void LoopFileStreamReader::holdToCap (LoadedLoop& result)
@@ -228,20 +202,7 @@ void LoopFileStreamReader::finishCap (LoadedLoop& result)
 //==============================================================================
 LoopFileStreamReader::Plan LoopFileStreamReader::planFor (juce::int64 frames) const
 {
-    Plan plan;
-    plan.frames = frames;
-
-    if (frames < 1 || frames > std::numeric_limits<int>::max())
-        return plan;
-
-    const auto outLength = conversion->convertLength (frames, target.capacity);
-
-    if (outLength < 1 || outLength > target.capacity)
-        return plan;
-
-    plan.valid = true;
-    plan.outLength = (int) outLength;
-    return plan;
+    return { frames, LoopFileBlocks::lengthAtTarget (frames, *conversion, target.capacity) };
 }
 
 std::optional<juce::AudioBuffer<float>> LoopFileStreamReader::readAudioAttribute (const Plan& plan)
@@ -269,9 +230,8 @@ std::optional<juce::AudioBuffer<float>> LoopFileStreamReader::readAudioAttribute
     }
 
     const auto claimed = LoopFileNumbers::parseInteger (count.c_str());
-    const auto needed = plan.frames * numChannels * (juce::int64) sizeof (float);
 
-    if (! plan.valid || claimed < needed || claimed > byteBudget)
+    if (! plan.outLength || ! LoopFileBlocks::isAcceptedCount (claimed, plan.frames, numChannels, byteBudget))
     {
         skipRestOfText();
         return {};
@@ -280,30 +240,24 @@ std::optional<juce::AudioBuffer<float>> LoopFileStreamReader::readAudioAttribute
     byteBudget -= claimed;
 
     const int frames = (int) plan.frames;
-    const int fileChannels = juce::jmin (decodedFileChannels, numChannels);
-    const bool straight = ! conversion->isResampling(); // then frames == plan.outLength
+    const int fileChannels = LoopFileBlocks::channelsRead (numChannels);
+    const bool straight = ! conversion->isResampling(); // then frames == outLength
 
     juce::AudioBuffer<float> audio (straight ? target.numChannels : fileChannels, frames);
     decodeInto (audio, frames);
     skipRestOfText();
 
     if (! straight)
-        return toTarget (std::move (audio), plan);
+        return LoopFileBlocks::toTarget (audio, *conversion, target.numChannels, *plan.outLength);
 
-    for (int c = fileChannels; c < target.numChannels; ++c)
-    {
-        if (fileChannels == 1)
-            audio.copyFrom (c, 0, audio, 0, 0, frames);
-        else
-            audio.clear (c, 0, frames);
-    }
-
+    // Decoded straight into the target's channels, so that a loop at the engine's rate is never
+    // copied once more.
+    LoopFileBlocks::fillChannelsBeyondFile (audio, fileChannels, frames);
     return audio;
 }
 
 void LoopFileStreamReader::decodeInto (juce::AudioBuffer<float>& audio, int frames)
 {
-    const int channels = juce::jmin (decodedFileChannels, numChannels, audio.getNumChannels());
     const size_t frameBytes = (size_t) numChannels * sizeof (float);
     raw.resize (frameBytes * framesPerPiece);
     bits = 0;
@@ -314,37 +268,8 @@ void LoopFileStreamReader::decodeInto (juce::AudioBuffer<float>& audio, int fram
     {
         const int count = juce::jmin (framesPerPiece, frames - first);
         decodeBytes (raw.data(), frameBytes * (size_t) count);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            float* samples = audio.getWritePointer (c, first);
-            const auto* bytes = raw.data() + (size_t) c * sizeof (float);
-
-            for (int frame = 0; frame < count; ++frame)
-            {
-                const auto word = juce::ByteOrder::littleEndianInt (bytes + (size_t) frame * frameBytes);
-                std::memcpy (samples + frame, &word, sizeof (float));
-            }
-        }
+        LoopFileBlocks::deinterleave (raw.data(), numChannels, count, audio, first);
     }
-}
-
-juce::AudioBuffer<float> LoopFileStreamReader::toTarget (juce::AudioBuffer<float> fileAudio, const Plan& plan) const
-{
-    const int fileChannels = fileAudio.getNumChannels();
-    juce::AudioBuffer<float> out (target.numChannels, plan.outLength);
-
-    for (int c = 0; c < target.numChannels; ++c)
-    {
-        if (c < fileChannels)
-            conversion->convert (fileAudio.getReadPointer (c), fileAudio.getNumSamples(), out.getWritePointer (c), plan.outLength);
-        else if (fileChannels == 1)
-            out.copyFrom (c, 0, out, 0, 0, plan.outLength);
-        else
-            out.clear (c, 0, plan.outLength);
-    }
-
-    return out;
 }
 
 void LoopFileStreamReader::decodeBytes (juce::uint8* out, size_t count)
@@ -356,19 +281,9 @@ void LoopFileStreamReader::decodeBytes (juce::uint8* out, size_t count)
         {
             const auto* text = reinterpret_cast<const unsigned char*> (buffer.getData());
 
-            while (count - done >= 3 && available - position >= 4)
+            while (count - done >= 3 && available - position >= 4
+                   && Base64Text::decodeGroup (audioText, text + position, out + done))
             {
-                const auto* c = text + position;
-                const juce::uint32 v0 = audioText.value[c[0]], v1 = audioText.value[c[1]],
-                                   v2 = audioText.value[c[2]], v3 = audioText.value[c[3]];
-
-                if (((v0 | v1 | v2 | v3) & 0xc0) != 0)
-                    break;
-
-                const auto v = v0 | v1 << 6 | v2 << 12 | v3 << 18;
-                out[done] = (juce::uint8) v;
-                out[done + 1] = (juce::uint8) (v >> 8);
-                out[done + 2] = (juce::uint8) (v >> 16);
                 done += 3;
                 position += 4;
             }

@@ -41,17 +41,11 @@ private:
     {
     };
 
-    struct Attribute
-    {
-        juce::String name, value;
-    };
-
     /** A block of audio as its element announces it. */
     struct Plan
     {
         juce::int64 frames = 0;
-        bool valid = false;
-        int outLength = 0;
+        std::optional<int> outLength; // at the target's rate; nothing when the frames are refused
     };
 
     juce::InputStream& in;
@@ -79,16 +73,12 @@ private:
     /** ` name="value"` with a short plain value. */
     juce::String readAttribute (const char* name);
 
-    /** Reads `<tagName` and what follows it: true when the tag is closed with `>`. */
-    bool readTagStart (const char* tagName);
-
     Plan planFor (juce::int64 frames) const;
 
     /** Reads ` audioData="..."`: its count and dot checked against the plan and the budget, the
         audio decoded when they pass. Nothing when the block is refused. */
     std::optional<juce::AudioBuffer<float>> readAudioAttribute (const Plan& plan);
     void decodeInto (juce::AudioBuffer<float>& fileAudio, int frames);
-    juce::AudioBuffer<float> toTarget (juce::AudioBuffer<float> fileAudio, const Plan& plan) const;
 
     /** Reads a history element and its items into `entries`, one of `result`'s histories. */
     void readItems (const char* historyName, const char* itemName, LoadedLoop& result, std::vector<HistorySnapshot>& entries);

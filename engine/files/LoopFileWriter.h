@@ -8,7 +8,7 @@
 
 /** Writes a loop file straight from the loop and its histories to a stream, a piece of audio at
     a time, with the very bytes that LoopFileFormat::createDocument's tree gives through
-    XmlTextWriter: no document and no text of a whole block is ever held. */
+    juce::XmlElement::writeTo with the default text format: no document and no text of a whole block is ever held. */
 class LoopFileWriter
 {
 public:
@@ -39,7 +39,7 @@ private:
     void spaces (int count);
 
     /** The opening tag as the framework's writer lays it out, attributes wrapped past 60
-        characters; returns how many bytes it wrote. */
+        characters. */
     void writeOpenTag (const char* tagName, int indentation, const std::vector<Attribute>& attributes);
     void writeHistory (const char* tagName, const char* itemName, const std::vector<HistorySnapshot>& entries, size_t first);
 

@@ -90,9 +90,6 @@ public:
     const PadBank& getPads() const noexcept { return pads; }
     SlicePreviewPlayer& getSlicePreview() noexcept { return slicePreview; }
 
-    /** The length of the sub-blocks the audio runs in; 0 before the first prepare. */
-    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
-
     //==============================================================================================
     // The settings of the plug-in state. Message thread, but for the atomic ones, which a host
     // thread may read while the window writes them.

@@ -35,7 +35,7 @@ namespace
         {
             const auto file = folder.getFile (name);
             const auto audio = AudioFileFixtures::sine (2, frames, EditorHarness::sampleRate);
-            EXPECT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (audio, frames, EditorHarness::sampleRate, {}, {}), file));
+            EXPECT_TRUE (LoopFileFormat::createDocument (audio, frames, EditorHarness::sampleRate, {}, {})->writeTo (file));
             return file;
         }
 

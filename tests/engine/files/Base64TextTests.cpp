@@ -48,6 +48,10 @@ TEST (Base64Text, EncodesAnyBytesAsTheFrameworkDoes)
         ASSERT_EQ (text, frameworkText (block)) << numBytes << " bytes";
         ASSERT_EQ (Base64Text::encodedLength ((juce::int64) numBytes), text.length()) << numBytes << " bytes";
     }
+
+    // Blocks too large to encode here, a whole loop's among them.
+    for (juce::int64 numBytes : { 0, 4, 8, 16, 21168000 })
+        EXPECT_EQ (Base64Text::encodedLength (numBytes), juce::String (numBytes).length() + 1 + (8 * numBytes + 5) / 6);
 }
 
 TEST (Base64Text, DecodesAsTheFrameworkDoesHoweverTheBytesAreAskedFor)

@@ -85,9 +85,6 @@ TEST (LoopAudioText, IsTheFrameworksBase64FormOfLittleEndianFloats)
     juce::AudioBuffer<float> oneSample (1, 1);
     oneSample.setSample (0, 0, 1.0f);
     EXPECT_EQ (LoopFileFormat::encodeLoopAudio (oneSample, 2, 2), juce::String ("16....f+................."));
-
-    for (juce::int64 bytes : { 0, 4, 8, 16, 21168000 })
-        EXPECT_EQ (LoopFileFormat::encodedLength (bytes), juce::String (bytes).length() + 1 + (8 * bytes + 5) / 6);
 }
 
 TEST (LoopAudioText, ReadsAsTheFrameworksDecoderDoes)
@@ -142,7 +139,7 @@ TEST (LoopFileWriting, WritesTheFrameworksTextFormByteForByte)
 
     TemporaryFolder folder;
     const auto file = folder.getFile ("small.wisetape");
-    ASSERT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (loop, 2, 44100.0, undo, redo), file));
+    ASSERT_TRUE (LoopFileFormat::createDocument (loop, 2, 44100.0, undo, redo)->writeTo (file));
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
@@ -474,30 +471,4 @@ TEST (LoopFileWriting, AudioTextIsTheFrameworksBase64ForEveryTailLength)
                 << channels << " channels, " << frames << " frames";
         }
     }
-}
-
-TEST (LoopFileWriting, WritesTheFrameworksTextFormOfAnyTree)
-{
-    juce::XmlElement root ("Root");
-    root.setAttribute ("plain", "abc.XYZ+019 ,;:-()_=?!$#@[]/|*%~{}'\\");
-    root.setAttribute ("marks", "a&b<c>d\"e\nf\rg\th");
-    root.setAttribute ("wide", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac")));
-    root.setAttribute ("long", juce::String::repeatedString ("x", 70));
-    root.setAttribute ("after", 1);
-
-    auto* child = root.createNewChildElement ("Child");
-    child->addTextElement ("text & <more>\nnext line");
-    child->createNewChildElement ("AfterText")->setAttribute ("n", 2);
-    root.createNewChildElement ("Empty");
-    root.createNewChildElement ("Nested")->createNewChildElement ("Deeper")->setAttribute ("d", 3.5);
-
-    TemporaryFolder folder;
-    const auto file = folder.getFile ("tree.wisetape");
-    ASSERT_TRUE (LoopFileFormat::writeDocument (root, file));
-
-    juce::MemoryBlock written;
-    ASSERT_TRUE (file.loadFileAsData (written));
-    const auto expected = root.toString();
-    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()), (int) written.getSize()), expected);
-    EXPECT_EQ (written.getSize(), expected.getNumBytesAsUTF8());
 }

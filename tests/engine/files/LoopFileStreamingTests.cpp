@@ -1,7 +1,6 @@
 #include "engine/files/LoopFileFormat.h"
 #include "engine/files/LoopFileStreamReader.h"
 #include "engine/files/LoopFileWriter.h"
-#include "engine/files/XmlTextWriter.h"
 #include "fixtures/AudioBuffers.h"
 #include "fixtures/LoadedLoopComparison.h"
 
@@ -26,7 +25,7 @@ namespace
     juce::MemoryBlock throughDocument (const Recording& r, juce::int64 limit = LoopFileFormat::maxFileBytes)
     {
         juce::MemoryOutputStream out;
-        XmlTextWriter (out).writeDocument (*LoopFileFormat::createDocument (r.loop, r.loopLength, r.rate, r.undo, r.redo, limit));
+        LoopFileFormat::createDocument (r.loop, r.loopLength, r.rate, r.undo, r.redo, limit)->writeTo (out, {});
         return out.getMemoryBlock();
     }
 

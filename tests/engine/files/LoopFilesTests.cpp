@@ -245,7 +245,7 @@ TEST_F (SaveAndLoad, AFailedLoadLeavesLoopHistoriesStateAndChangeCountAsTheyWere
     engine.installLoop (loop, 5000, true, {}, {});
 
     const auto tooLong = folder.getFile ("too long.wisetape");
-    ASSERT_TRUE (LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (juce::AudioBuffer<float> (2, 2646001), 2646001, 44100.0, {}, {}), tooLong));
+    ASSERT_TRUE (LoopFileFormat::createDocument (juce::AudioBuffer<float> (2, 2646001), 2646001, 44100.0, {}, {})->writeTo (tooLong));
 
     for (const auto& hostile : HostileFiles::loopFiles (folder))
         expectLoadRefused (hostile.file, hostile.why);

@@ -78,7 +78,7 @@ TEST (KestovanAudioProcessor, StartsWithDefaultSettings)
     EXPECT_TRUE (processor.getSliceSourcePath().isEmpty());
     EXPECT_EQ (processor.getSliceSourceVersion(), 0);
     EXPECT_EQ (processor.getStateListener(), nullptr);
-    EXPECT_EQ (processor.getPreparedBlockSize(), 0);
+    EXPECT_EQ (KestovanAudioProcessorTestProbe (processor).preparedBlockSize(), 0);
 }
 
 TEST (KestovanAudioProcessor, SupportsOnlyStereoInAndOut)
@@ -231,8 +231,8 @@ TEST (KestovanAudioProcessor, SplitsHostBlocksIntoPreparedSubBlocks)
     {
         KestovanAudioProcessor processor;
         processor.prepareToPlay (44100.0, c.prepared);
-        EXPECT_EQ (processor.getPreparedBlockSize(), juce::jmax (1, c.prepared));
         const KestovanAudioProcessorTestProbe probe (processor);
+        EXPECT_EQ (probe.preparedBlockSize(), juce::jmax (1, c.prepared));
         EXPECT_EQ (probe.padScratch().getNumChannels(), 2);
         EXPECT_EQ (probe.padScratch().getNumSamples(), juce::jmax (1, c.prepared));
 

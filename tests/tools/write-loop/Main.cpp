@@ -37,7 +37,7 @@ int main (int argc, char** argv)
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const auto loop = sine (frames, sampleRate, level);
 
-    if (! LoopFileFormat::writeDocument (*LoopFileFormat::createDocument (loop, frames, sampleRate, {}, {}), file))
+    if (! LoopFileFormat::createDocument (loop, frames, sampleRate, {}, {})->writeTo (file))
     {
         std::cerr << "could not write " << file.getFullPathName() << std::endl;
         return 1;
