@@ -29,7 +29,8 @@ UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --test-dir "$root/build-asan" -L unit --output-on-failure --timeout 600 -j "$(nproc)"
 
 build_tests build-tsan thread
-# The longest access history: a race whose earlier access has fallen out of it is reported with
-# no stack, which no suppression can match.
-TSAN_OPTIONS="suppressions=$root/tools/tsan-suppressions.txt:history_size=7:second_deadlock_stack=1" \
+# No suppressions: the loop copies the engine accepts as races mark themselves in the code
+# (engine/realtime/AcceptedRace.h). The longest access history, so that a report keeps both stacks
+# as far as it can.
+TSAN_OPTIONS="history_size=7:second_deadlock_stack=1" \
   ctest --test-dir "$root/build-tsan" -L unit -R "^($threaded_suites)\." --output-on-failure --timeout 600 -j "$(nproc)"

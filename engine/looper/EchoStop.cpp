@@ -1,5 +1,7 @@
 #include "engine/looper/EchoStop.h"
 
+#include "engine/realtime/AcceptedRace.h"
+
 namespace
 {
     constexpr double fadeSeconds = 0.25;
@@ -8,10 +10,11 @@ namespace
     constexpr float silence = 0.001f;
 
     /** Reads the loop while the audio thread may still play or overdub it: the copy takes what is
-        there at the moment of the stop. A function of its own, so that the race checker can be
-        told about this read alone. */
+        there at the moment of the stop. */
     void copyLoopForEchoStop (juce::AudioBuffer<float>& echoSource, const juce::AudioBuffer<float>& loop, int length)
     {
+        const AcceptedRace loopMayBePlaying;
+
         for (int c = 0; c < juce::jmin (loop.getNumChannels(), echoSource.getNumChannels()); ++c)
             echoSource.copyFrom (c, 0, loop, c, 0, length);
     }

@@ -1,5 +1,7 @@
 #include "engine/looper/LoopEngine.h"
 
+#include "engine/realtime/AcceptedRace.h"
+
 //==============================================================================
 void LoopEngine::startRecording()
 {
@@ -215,8 +217,13 @@ void LoopEngine::restoreSnapshot (const HistorySnapshot& snapshot)
     const int length = juce::jmin (snapshot.length, capacity, snapshot.audio.getNumSamples());
     const int channels = juce::jmin (loopBuffer.getNumChannels(), snapshot.audio.getNumChannels());
 
-    for (int c = 0; c < channels; ++c)
-        loopBuffer.copyFrom (c, 0, snapshot.audio, c, 0, juce::jmax (0, length));
+    {
+        // Playback goes on through the step.
+        const AcceptedRace loopMayBePlaying;
+
+        for (int c = 0; c < channels; ++c)
+            loopBuffer.copyFrom (c, 0, snapshot.audio, c, 0, juce::jmax (0, length));
+    }
 
     loopLength.store (juce::jmax (0, length));
 

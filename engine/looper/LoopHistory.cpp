@@ -1,5 +1,7 @@
 #include "engine/looper/LoopHistory.h"
 
+#include "engine/realtime/AcceptedRace.h"
+
 namespace
 {
     juce::int64 bytesOf (const HistorySnapshot& snapshot) noexcept
@@ -72,8 +74,12 @@ HistorySnapshot LoopHistory::copyOfLoop (const juce::AudioBuffer<float>& loop, i
         snapshot.audio.setSize (loop.getNumChannels(), length);
     }
 
-    for (int c = 0; c < loop.getNumChannels(); ++c)
-        snapshot.audio.copyFrom (c, 0, loop, c, 0, length);
+    {
+        const AcceptedRace loopMayBePlaying;
+
+        for (int c = 0; c < loop.getNumChannels(); ++c)
+            snapshot.audio.copyFrom (c, 0, loop, c, 0, length);
+    }
 
     snapshot.length = length;
     return snapshot;
